@@ -1,0 +1,33 @@
+// The command line: options of the window and of the headless runner.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "machine/clock.hpp"
+
+namespace sg::app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  // Window.
+  int scale = 0;
+  bool fullscreen = false;
+  bool mute = false;
+  int volume = 50;
+  // Both hosts.
+  int pass_ms = 40;
+  // Headless.
+  bool headless = false;
+  std::string script_path;
+  machine::TimeOfDay clock{12, 0, 0, 0};
+  std::string sound_log_path;
+};
+
+// Parses the arguments; returns an error message for a bad command line.
+std::optional<std::string> parse_options(int argc, const char* const* argv, Options& options);
+
+std::string usage_text();
+
+}  // namespace sg::app

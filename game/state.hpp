@@ -1,0 +1,77 @@
+// The game's variables, shared by all its routines; every one is 0 or empty at program start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sg::game {
+
+struct City {
+  int16_t alive = 0;  // 1 standing, 0 destroyed
+  int16_t x = 0;      // the x that missiles aimed at this city steer for
+};
+
+// Seven single-precision reals, in this order.
+struct MissileRecord {
+  float state = 0;  // 0 gone, 1 in flight, 2 waiting
+  float target = 0;
+  float x = 0;
+  float y = 0;
+  float step_x = 0;
+  float origin_x = 0;
+  float origin_y = 0;
+};
+
+constexpr float kGone = 0;
+constexpr float kInFlight = 1;
+constexpr float kWaiting = 2;
+
+// The one split of a battle.
+constexpr int16_t kMirvNone = 0;
+constexpr int16_t kMirvPending = 123;
+constexpr int16_t kMirvDone = -1;
+
+constexpr int kSightSpriteBytes = 134;
+
+struct GameState {
+  // Kept for the whole run.
+  int16_t handicap = 0;
+  int16_t warhead_size = 0;
+  float score = 0;
+  float high_score = 0;
+  int16_t abm_in_flight = 0;
+  std::string key_text;
+  float cycle_count = 0;  // the intro's flash cycles
+
+  // Battlefield.
+  std::array<City, 6> city_table{};
+  std::array<uint8_t, kSightSpriteBytes> sight_sprite{};
+  std::string city_shape_a = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
+  std::string city_shape_b =
+      "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3";
+  std::string city_shape_c = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
+
+  // Enemy.
+  std::array<MissileRecord, 16> missile_table{};
+  bool all_launched = false;
+  int16_t enemy_delay_count = 0;
+  int16_t mirv_state = kMirvNone;
+  int16_t mirv_source = 0;
+  int idle_count = 0;
+
+  // Defence.
+  float sight_x = 0;
+  float sight_y = 0;
+  float sight_drawn_x = 0;
+  float sight_drawn_y = 0;
+  int16_t launch_requested = 0;
+  float target_x = 0;
+  float target_y = 0;
+  float blast_radius = 0;
+};
+
+// Every variable as one JSON object, keyed by the game's own names.
+std::string state_json(const GameState& s);
+
+}  // namespace sg::game

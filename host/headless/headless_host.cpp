@@ -1,0 +1,206 @@
+// The headless host: a virtual clock that jumps ahead whenever the program waits, and a script
+// whose commands fall due on that clock.
+#include "host/headless/headless_host.hpp"
+
+#include <cinttypes>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "host/output.hpp"
+#include "machine/render.hpp"
+
+namespace sg::host {
+namespace {
+
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+int64_t cycles_at_us(int64_t us) { return us * machine::kTimerHz / 1'000'000; }
+// The first microsecond at or after a count of timer cycles.
+int64_t us_at_cycles(int64_t cycles) {
+  return (cycles * 1'000'000 + machine::kTimerHz - 1) / machine::kTimerHz;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(machine::Machine& machine, Script script, HeadlessOptions options)
+    : machine_(machine), script_(std::move(script)), options_(std::move(options)) {
+  if (!options_.sound_log_path.empty()) {
+    sound_log_ = std::fopen(options_.sound_log_path.c_str(), "w");
+    if (!sound_log_) {
+      std::fprintf(stderr, "skyward-guard: cannot write sound log '%s': %s\n",
+                   options_.sound_log_path.c_str(), std::strerror(errno));
+    }
+  }
+}
+
+HeadlessHost::~HeadlessHost() {
+  if (sound_log_) std::fclose(sound_log_);
+}
+
+void HeadlessHost::fail(int status, const std::string& message) {
+  std::fprintf(stderr, "skyward-guard: %s\n", message.c_str());
+  throw machine::ProgramExit(status);
+}
+
+void HeadlessHost::log_started_tones() {
+  for (const machine::StartedTone& t : machine_.tones.take_started()) {
+    if (!sound_log_) continue;
+    const double ms = static_cast<double>(t.at_cycles) * 1000.0 / machine::kTimerHz;
+    if (t.entry.divisor == 0) {
+      std::fprintf(sound_log_, "%.3f 0 %u\n", ms, t.entry.length_units);
+    } else {
+      std::fprintf(sound_log_, "%.3f %.2f %u\n", ms, machine::sounded_hz(t.entry),
+                   t.entry.length_units);
+    }
+  }
+}
+
+void HeadlessHost::execute(const ScriptCommand& c) {
+  const std::string where = "script line " + std::to_string(c.line);
+  std::string error;
+  switch (c.op) {
+    case ScriptOp::Wait:
+      resume_at_us_ = now_us_ + c.ms * 1000;
+      break;
+    case ScriptOp::Key:
+    case ScriptOp::Type:
+      for (const machine::Key& key : c.keys) {
+        if (!machine_.keys.push(key)) {
+          std::fprintf(stderr, "skyward-guard: %s: key buffer full, a key is lost\n", where.c_str());
+        }
+      }
+      break;
+    case ScriptOp::Until:
+      until_deadline_us_ = now_us_ + c.ms * 1000;
+      break;
+    case ScriptOp::Shot: {
+      machine::Frame frame;
+      machine::render_frame(machine_.video, true, false, frame);
+      if (!write_png(c.text, frame, error)) fail(2, where + ": " + error);
+      break;
+    }
+    case ScriptOp::Dump:
+      if (!write_dump(c.text, machine_.video, error)) fail(2, where + ": " + error);
+      break;
+    case ScriptOp::Text:
+    case ScriptOp::State: {
+      const std::string content = c.op == ScriptOp::Text ? text_grid_utf8(machine_.video)
+                                  : state_dumper_         ? state_dumper_()
+                                                          : std::string("{}\n");
+      std::ofstream out(c.text, std::ios::binary);
+      out << content;
+      if (!out.flush()) fail(2, where + ": cannot write '" + c.text + "'");
+      break;
+    }
+    case ScriptOp::Quit:
+      throw machine::ProgramExit(0);
+  }
+}
+
+void HeadlessHost::run_due_commands() {
+  for (;;) {
+    if (resume_at_us_ > now_us_) return;
+    if (until_deadline_us_ >= 0) {
+      const ScriptCommand& until = script_.commands[next_command_ - 1];
+      if (text_grid_utf8(machine_.video).find(until.text) != std::string::npos) {
+        until_deadline_us_ = -1;
+      } else if (now_us_ >= until_deadline_us_ || program_over_) {
+        fail(3, "script line " + std::to_string(until.line) + ": \"" + until.text +
+                    "\" did not appear within " + std::to_string(until.ms) + " ms");
+      } else {
+        return;
+      }
+    }
+    if (next_command_ >= script_.commands.size()) {
+      // The script has ended, and with it the run.
+      if (!program_over_) throw machine::ProgramExit(0);
+      return;
+    }
+    const ScriptCommand& command = script_.commands[next_command_++];
+    if (program_over_ && (command.op == ScriptOp::Wait || command.op == ScriptOp::Key ||
+                          command.op == ScriptOp::Type)) {
+      continue;  // nothing runs any more to see them
+    }
+    execute(command);
+  }
+}
+
+void HeadlessHost::advance_to(int64_t t_us) {
+  for (;;) {
+    run_due_commands();
+    int64_t next = t_us;
+    if (resume_at_us_ > now_us_) next = std::min(next, resume_at_us_);
+    if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
+    if (next <= now_us_) {
+      if (now_us_ >= t_us) return;
+      next = t_us;
+    }
+    const int64_t target_cycles = cycles_at_us(next);
+    if (target_cycles > cycles_) {
+      machine_.tones.advance(target_cycles - cycles_);
+      cycles_ = target_cycles;
+    }
+    now_us_ = next;
+    log_started_tones();
+    if (now_us_ >= t_us) {
+      run_due_commands();
+      return;
+    }
+  }
+}
+
+void HeadlessHost::poll_keys() {
+  log_started_tones();
+  run_due_commands();
+}
+
+void HeadlessHost::wait_for_input() {
+  run_due_commands();
+  if (!machine_.keys.empty()) return;
+  // Nothing on the screen changes while the program waits for a key, so time can jump to the
+  // script's next event.
+  int64_t next = kNever;
+  if (resume_at_us_ > now_us_) next = resume_at_us_;
+  if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
+  if (next == kNever) next = now_us_ + 1000;
+  advance_to(next);
+}
+
+void HeadlessHost::wait_until(int64_t t_us) {
+  if (t_us > now_us_) advance_to(t_us);
+  run_due_commands();
+}
+
+void HeadlessHost::pace_pass() {
+  const int64_t target = std::max(now_us_, last_pass_us_ + options_.pass_period_us);
+  wait_until(target);
+  last_pass_us_ = now_us_;
+}
+
+void HeadlessHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
+  while (!done(machine_.tones)) {
+    const int64_t cycles = machine_.tones.cycles_to_next_event();
+    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    advance_to(us_at_cycles(cycles_ + cycles));
+  }
+  log_started_tones();
+}
+
+machine::TimeOfDay HeadlessHost::time_of_day() {
+  return machine::from_hundredths(machine::to_hundredths(options_.clock) + now_us_ / 10'000);
+}
+
+void HeadlessHost::program_ended() {
+  log_started_tones();
+  program_over_ = true;
+}
+
+void HeadlessHost::finish() {
+  program_over_ = true;
+  resume_at_us_ = 0;
+  log_started_tones();
+  run_due_commands();
+}
+
+}  // namespace sg::host

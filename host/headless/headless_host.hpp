@@ -1,0 +1,66 @@
+// The headless host: runs the program on a virtual clock, driven by a script, with no display or
+// audio device. Every end-to-end test runs through it.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/script.hpp"
+#include "machine/host.hpp"
+#include "machine/machine.hpp"
+
+namespace sg::host {
+
+struct HeadlessOptions {
+  machine::TimeOfDay clock{12, 0, 0, 0};  // time of day at start
+  std::string sound_log_path;              // empty: no log
+  int64_t pass_period_us = 40'000;
+};
+
+class HeadlessHost : public machine::Host {
+ public:
+  HeadlessHost(machine::Machine& machine, Script script, HeadlessOptions options);
+  ~HeadlessHost() override;
+
+  // The game's state as JSON for the script's "state" command.
+  void set_state_dumper(std::function<std::string()> dumper) { state_dumper_ = std::move(dumper); }
+
+  void poll_keys() override;
+  void wait_for_input() override;
+  int64_t now_us() override { return now_us_; }
+  void wait_until(int64_t t_us) override;
+  void pace_pass() override;
+  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
+  machine::TimeOfDay time_of_day() override;
+  void program_ended() override;
+
+  // Runs what is left of the script after the program has ended by itself (dumps of the final
+  // screen and state); commands that need a running program are skipped.
+  void finish();
+
+ private:
+  // Lets virtual time run to t_us, carrying out the script commands that fall due on the way.
+  void advance_to(int64_t t_us);
+  void run_due_commands();
+  void execute(const ScriptCommand& command);
+  void log_started_tones();
+  [[noreturn]] void fail(int status, const std::string& message);
+
+  machine::Machine& machine_;
+  Script script_;
+  HeadlessOptions options_;
+  size_t next_command_ = 0;
+  int64_t now_us_ = 0;
+  int64_t cycles_ = 0;
+  int64_t resume_at_us_ = 0;     // a "wait" holds the script until then
+  int64_t until_deadline_us_ = -1;  // an "until" holds the script until its text shows
+  int64_t last_pass_us_ = 0;
+  bool program_over_ = false;
+  std::function<std::string()> state_dumper_;
+  std::FILE* sound_log_ = nullptr;
+};
+
+}  // namespace sg::host

@@ -1,0 +1,157 @@
+// Headless scripts: parsing of the commands and of key names.
+#include "host/script.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include "host/keys.hpp"
+
+namespace sg::host {
+namespace {
+
+bool parse_ms(const std::string& text, int64_t& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+std::string trim(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::optional<machine::Key> key_by_name(const std::string& name) {
+  if (name.size() == 1 && name[0] >= 0x21 && name[0] <= 0x7E) {
+    return key_for_character(static_cast<unsigned char>(name[0]));
+  }
+  static const std::map<std::string, machine::Key> kNamed = {
+      {"up", {0, kScanUp}},
+      {"down", {0, kScanDown}},
+      {"left", {0, kScanLeft}},
+      {"right", {0, kScanRight}},
+      {"esc", {27, 1}},
+      {"enter", {13, 28}},
+      {"backspace", {8, 14}},
+      {"tab", {9, 15}},
+      {"space", {32, 57}},
+      {"del", {0, 83}},
+      {"ins", {0, 82}},
+      {"home", {0, 71}},
+      {"end", {0, 79}},
+      {"ctrl+c", {3, 46}},
+      {"ctrl+end", {0, 117}},
+      {"ctrl+home", {0, 119}},
+      {"ctrl+left", {0, 115}},
+      {"ctrl+right", {0, 116}},
+      {"f1", {0, 59}},
+      {"f2", {0, 60}},
+      {"f3", {0, 61}},
+      {"f4", {0, 62}},
+      {"f5", {0, 63}},
+      {"f6", {0, 64}},
+      {"f7", {0, 65}},
+      {"f8", {0, 66}},
+      {"f9", {0, 67}},
+      {"f10", {0, 68}},
+  };
+  const auto it = kNamed.find(name);
+  if (it == kNamed.end()) return std::nullopt;
+  return it->second;
+}
+
+bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths) {
+  int h = 0;
+  int m = 0;
+  int s = 0;
+  int c = 0;
+  char tail = 0;
+  const int n = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &c, &tail);
+  if (n == 3 || n == 4) {
+    if (text.size() != (n == 3 ? 8U : 11U)) return false;
+    if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || c < 0) return false;
+    hours = h;
+    minutes = m;
+    seconds = s;
+    hundredths = n == 4 ? c : 0;
+    return true;
+  }
+  return false;
+}
+
+std::optional<Script> parse_script(const std::string& source, std::string& error) {
+  Script script;
+  std::istringstream in(source);
+  std::string raw;
+  int line_number = 0;
+  while (std::getline(in, raw)) {
+    ++line_number;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find_first_of(" \t");
+    const std::string word = line.substr(0, space);
+    // The rest of the line; for "type" exactly as written after one blank, blanks included.
+    const std::string rest = space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
+    const std::string arg = trim(rest);
+    ScriptCommand command;
+    command.line = line_number;
+    auto bad = [&](const std::string& why) {
+      error = "line " + std::to_string(line_number) + ": " + why + ": " + line;
+      return std::nullopt;
+    };
+    if (word == "wait") {
+      command.op = ScriptOp::Wait;
+      if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds");
+    } else if (word == "key") {
+      command.op = ScriptOp::Key;
+      const auto key = key_by_name(arg);
+      if (!key) return bad("unknown key name");
+      command.keys.push_back(*key);
+    } else if (word == "type") {
+      command.op = ScriptOp::Type;
+      if (rest.empty()) return bad("type needs a text");
+      for (unsigned char c : rest) {
+        if (c < 0x20 || c > 0x7E) return bad("type takes printable characters only");
+        command.keys.push_back(key_for_character(c));
+      }
+    } else if (word == "until") {
+      command.op = ScriptOp::Until;
+      command.ms = 60'000;
+      std::string text = arg;
+      // An optional limit in milliseconds ends the line.
+      const size_t last = text.find_last_of(" \t");
+      if (last != std::string::npos) {
+        int64_t ms = 0;
+        if (parse_ms(text.substr(last + 1), ms)) {
+          command.ms = ms;
+          text = trim(text.substr(0, last));
+        }
+      }
+      if (text.empty()) return bad("until needs a text");
+      command.text = text;
+    } else if (word == "shot" || word == "dump" || word == "text" || word == "state") {
+      command.op = word == "shot"   ? ScriptOp::Shot
+                   : word == "dump" ? ScriptOp::Dump
+                   : word == "text" ? ScriptOp::Text
+                                    : ScriptOp::State;
+      if (arg.empty()) return bad(word + " needs a file name");
+      command.text = arg;
+    } else if (word == "quit") {
+      command.op = ScriptOp::Quit;
+      if (!arg.empty()) return bad("quit takes nothing");
+    } else {
+      return bad("unknown command");
+    }
+    script.commands.push_back(std::move(command));
+  }
+  return script;
+}
+
+}  // namespace sg::host

@@ -1,0 +1,38 @@
+// Headless scripts: one command a line, "#" starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/key_buffer.hpp"
+
+namespace sg::host {
+
+enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit };
+
+struct ScriptCommand {
+  ScriptOp op = ScriptOp::Wait;
+  int line = 0;                   // line number in the file, for messages
+  int64_t ms = 0;                 // wait: how long; until: the limit
+  std::vector<machine::Key> keys;  // key and type
+  std::string text;               // until: the awaited text; shot/dump/text/state: the file
+};
+
+struct Script {
+  std::vector<ScriptCommand> commands;
+};
+
+// Parses a script; on a bad line returns nullopt with error naming the line.
+std::optional<Script> parse_script(const std::string& source, std::string& error);
+
+// The key a script names: a single printable character, or up, down, left, right, esc, enter,
+// backspace, tab, space, del, ins, home, end, ctrl+c, ctrl+end, ctrl+home, ctrl+left, ctrl+right,
+// f1 to f10.
+std::optional<machine::Key> key_by_name(const std::string& name);
+
+// Parses HH:MM:SS.hh (the hundredths optional).
+bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths);
+
+}  // namespace sg::host

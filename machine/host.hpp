@@ -1,0 +1,56 @@
+// The interface through which the program meets whatever presents the machine: a window with
+// real time and sound, or the headless runner on a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+#include "machine/clock.hpp"
+
+namespace sg::machine {
+
+struct Machine;
+class TonePlayer;
+
+// Thrown by a host when the run must end at once from wherever it is (window closed, a script's
+// quit, a signal). It unwinds the whole game; main catches it and ends cleanly.
+struct ProgramExit : std::runtime_error {
+  explicit ProgramExit(int status) : std::runtime_error("program exit"), exit_status(status) {}
+  int exit_status;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called by every key service before it looks at the key buffer: moves the keys typed since
+  // the last call into machine.keys (in order; a key into a full buffer is lost), presents a
+  // frame if one is due, and returns at once. May throw ProgramExit.
+  virtual void poll_keys() = 0;
+
+  // Called by a prompt that found no key and is about to poll again: waits until a key may have
+  // arrived or a short while (at most a frame) has passed, instead of spinning. May throw.
+  virtual void wait_for_input() = 0;
+
+  // Microseconds since the program started, on the host's clock (virtual when headless).
+  virtual int64_t now_us() = 0;
+
+  // Lets time pass until now_us() >= t_us, presenting frames and taking keys meanwhile.
+  virtual void wait_until(int64_t t_us) = 0;
+
+  // Called at the end of every battle pass: waits until one pass period has passed since the
+  // previous call (or returns at once if the pass took longer).
+  virtual void pace_pass() = 0;
+
+  // Waits until done(player) holds, while the tone player runs on (foreground tones, a full queue).
+  virtual void wait_for_tones(const std::function<bool(const TonePlayer&)>& done) = 0;
+
+  // The operating system's time of day, with hundredths, at this moment.
+  virtual TimeOfDay time_of_day() = 0;
+
+  // Called once when the program ends on its own, after the sound has been stopped.
+  virtual void program_ended() {}
+};
+
+}  // namespace sg::machine

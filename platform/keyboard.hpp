@@ -1,0 +1,21 @@
+// The keyboard: reading keys with and without waiting, discarding typed-ahead keys, and the
+// typed-number prompt with its line editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sg::platform {
+
+struct Platform;
+
+// "" when no key waits; one character; or character 0 then the scan code for extended keys.
+std::string read_key(Platform& p);
+// Waits for a key; returns its character only (the scan code of an extended key is lost).
+std::string wait_key(Platform& p);
+void flush_key_buffer(Platform& p);
+// The typed-number prompt; returns the entry rounded to a 16-bit integer (0 when empty).
+int16_t input_number(Platform& p, std::string_view prompt, bool question_mark, bool line_end);
+
+}  // namespace sg::platform

@@ -1,0 +1,30 @@
+// The services' shared context: the machine, the host, and each service's own state.
+#pragma once
+
+#include "machine/host.hpp"
+#include "machine/machine.hpp"
+#include "platform/draw_macro.hpp"
+#include "platform/graphics.hpp"
+#include "platform/numbers.hpp"
+#include "platform/screen.hpp"
+#include "platform/sound.hpp"
+
+namespace sg::platform {
+
+struct Platform {
+  // Brings the services up in their program-start state (start_screen).
+  Platform(machine::Machine& machine_in, machine::Host& host_in);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  machine::Machine& machine;
+  machine::Host& host;
+  ScreenState screen;
+  GraphicsState graphics;
+  DrawMacroState draw;
+  MusicState music;
+  RandomState random;
+  TextVariables texts;
+};
+
+}  // namespace sg::platform
