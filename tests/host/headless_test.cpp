@@ -1,0 +1,244 @@
+// The headless host: its script language, its virtual clock and what it writes out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless/headless_host.hpp"
+#include "host/output.hpp"
+#include "host/script.hpp"
+#include "machine/machine.hpp"
+
+namespace sg::host {
+namespace {
+
+Script parse_ok(const std::string& source) {
+  std::string error;
+  auto script = parse_script(source, error);
+  EXPECT_TRUE(script.has_value()) << error;
+  return script ? *script : Script{};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string output_path(const std::string& name) { return std::string(SG_OUTPUT_DIR) + "/" + name; }
+
+TEST(Script, ParsesEveryCommand) {
+  const Script script = parse_ok(
+      "# a comment\n"
+      "\n"
+      "wait 250\n"
+      "key esc\n"
+      "key Y\n"
+      "type  1 2\n"
+      "until HANDICAP: 5000\n"
+      "until GOOD LUCK!\n"
+      "shot a.png\n"
+      "dump a.pgm\n"
+      "text a.txt\n"
+      "state a.json\n"
+      "quit\n");
+  ASSERT_EQ(script.commands.size(), 11U);
+  EXPECT_EQ(script.commands[0].op, ScriptOp::Wait);
+  EXPECT_EQ(script.commands[0].ms, 250);
+  EXPECT_EQ(script.commands[0].line, 3);
+  EXPECT_EQ(script.commands[1].keys.at(0), (machine::Key{27, 1}));
+  EXPECT_EQ(script.commands[2].keys.at(0), (machine::Key{'Y', 21}));
+  // "type" keeps the blanks of the rest of the line after the one that ends the command word.
+  ASSERT_EQ(script.commands[3].keys.size(), 4U);
+  EXPECT_EQ(script.commands[3].keys[0].character, ' ');
+  EXPECT_EQ(script.commands[3].keys[1].character, '1');
+  EXPECT_EQ(script.commands[4].text, "HANDICAP:");
+  EXPECT_EQ(script.commands[4].ms, 5000);
+  EXPECT_EQ(script.commands[5].text, "GOOD LUCK!");
+  EXPECT_EQ(script.commands[5].ms, 60000) << "the default limit of until";
+  EXPECT_EQ(script.commands[10].op, ScriptOp::Quit);
+}
+
+TEST(Script, BadLinesAreNamed) {
+  const struct {
+    const char* source;
+    const char* line;
+  } cases[] = {
+      {"wait\n", "line 1"},        {"wait -5\n", "line 1"},     {"wait 1x\n", "line 1"},
+      {"\n\nkey bogus\n", "line 3"}, {"jump 3\n", "line 1"},    {"shot\n", "line 1"},
+      {"quit now\n", "line 1"},    {"until\n", "line 1"},       {"type\n", "line 1"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse_script(c.source, error).has_value()) << c.source;
+    EXPECT_NE(error.find(c.line), std::string::npos) << c.source << " gave: " << error;
+  }
+}
+
+TEST(Script, KeyNamesGiveCharacterAndScanCodes) {
+  const struct {
+    const char* name;
+    machine::Key key;
+  } cases[] = {
+      {"up", {0, 72}},        {"down", {0, 80}},      {"right", {0, 77}},     {"left", {0, 75}},
+      {"esc", {27, 1}},       {"enter", {13, 28}},    {"backspace", {8, 14}}, {"tab", {9, 15}},
+      {"space", {32, 57}},    {"del", {0, 83}},       {"ins", {0, 82}},       {"home", {0, 71}},
+      {"end", {0, 79}},       {"ctrl+c", {3, 46}},    {"ctrl+end", {0, 117}}, {"ctrl+home", {0, 119}},
+      {"ctrl+left", {0, 115}}, {"ctrl+right", {0, 116}}, {"f1", {0, 59}},     {"f10", {0, 68}},
+      {"a", {'a', 30}},       {"A", {'A', 30}},       {"1", {'1', 2}},        {"0", {'0', 11}},
+      {"?", {'?', 53}},       {"-", {'-', 12}},
+  };
+  for (const auto& c : cases) {
+    const auto key = key_by_name(c.name);
+    ASSERT_TRUE(key.has_value()) << c.name;
+    EXPECT_EQ(*key, c.key) << c.name;
+  }
+  EXPECT_FALSE(key_by_name("f11").has_value());
+  EXPECT_FALSE(key_by_name("").has_value());
+}
+
+TEST(Script, ClockTexts) {
+  int h = 0, m = 0, s = 0, c = 0;
+  EXPECT_TRUE(parse_clock("12:34:56.49", h, m, s, c));
+  EXPECT_EQ(h * 1000000 + m * 10000 + s * 100 + c, 12345649);
+  EXPECT_TRUE(parse_clock("23:59:59", h, m, s, c));
+  EXPECT_EQ(c, 0);
+  for (const char* bad : {"24:00:00", "12:60:00", "12:00:61", "1:2:3", "12:00:00.5x", "noon"}) {
+    EXPECT_FALSE(parse_clock(bad, h, m, s, c)) << bad;
+  }
+}
+
+TEST(Output, CodePageCharactersAsUtf8) {
+  EXPECT_EQ(cp437_to_utf8('A'), "A");
+  EXPECT_EQ(cp437_to_utf8(1), "\u263A");
+  EXPECT_EQ(cp437_to_utf8(24), "\u2191");
+  EXPECT_EQ(cp437_to_utf8(27), "\u2190");
+  EXPECT_EQ(cp437_to_utf8(127), "\u2302");
+  EXPECT_EQ(cp437_to_utf8(219), "\u2588");
+  EXPECT_EQ(cp437_to_utf8(255), "\u00A0");
+}
+
+// A host over a fresh machine with a script.
+struct Fixture {
+  explicit Fixture(const std::string& source, HeadlessOptions options = {})
+      : host(machine, parse_ok(source), options) {}
+  machine::Machine machine;
+  HeadlessHost host;
+};
+
+TEST(HeadlessHost, KeysArriveWhenTheirTimeComes) {
+  Fixture f("wait 100\nkey a\nwait 100\nkey b\nwait 1000\n");
+  f.host.wait_until(50'000);
+  EXPECT_TRUE(f.machine.keys.empty()) << "the key is due at 100 ms";
+  f.host.wait_until(150'000);
+  ASSERT_EQ(f.machine.keys.size(), 1U);
+  EXPECT_EQ(f.machine.keys.pop()->character, 'a');
+  // A prompt polling for keys jumps straight to the next key.
+  f.host.wait_for_input();
+  EXPECT_EQ(f.host.now_us(), 200'000);
+  EXPECT_EQ(f.machine.keys.pop()->character, 'b');
+}
+
+TEST(HeadlessHost, TheRunEndsWithTheScript) {
+  Fixture f("wait 10\n");
+  f.host.wait_until(5'000);
+  try {
+    f.host.wait_until(20'000);
+    FAIL() << "the script ended at 10 ms";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 0);
+  }
+}
+
+TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
+  Fixture f("until HELLO 500\nkey x\nwait 1000\n");
+  f.host.poll_keys();
+  EXPECT_TRUE(f.machine.keys.empty());
+  f.machine.video.cell(3, 5).character = 'H';
+  for (int i = 0; i < 5; ++i) f.machine.video.cell(3, 5 + i).character = static_cast<uint8_t>("HELLO"[i]);
+  f.host.poll_keys();
+  EXPECT_EQ(f.machine.keys.size(), 1U) << "the text showed, so the script went on";
+
+  Fixture g("until NEVER 500\nwait 1000\n");
+  try {
+    g.host.wait_until(10'000'000);
+    FAIL() << "the text never shows";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 3);
+    EXPECT_EQ(g.host.now_us(), 500'000) << "the run ends at the limit";
+  }
+}
+
+TEST(HeadlessHost, PassesArePacedByThePassPeriod) {
+  HeadlessOptions options;
+  options.pass_period_us = 25'000;
+  Fixture f("wait 100000\n", options);
+  f.host.pace_pass();
+  f.host.pace_pass();
+  f.host.pace_pass();
+  EXPECT_EQ(f.host.now_us(), 75'000);
+  f.host.wait_until(200'000);  // a long pass
+  f.host.pace_pass();
+  EXPECT_EQ(f.host.now_us(), 200'000) << "a pass longer than the period is not padded";
+}
+
+TEST(HeadlessHost, TimeOfDayRunsFromTheStartClock) {
+  HeadlessOptions options;
+  options.clock = {23, 59, 59, 50};
+  Fixture f("wait 100000\n", options);
+  f.host.wait_until(600'000);
+  const machine::TimeOfDay t = f.host.time_of_day();
+  EXPECT_EQ(t.hours, 0);
+  EXPECT_EQ(t.minutes, 0);
+  EXPECT_EQ(t.seconds, 0);
+  EXPECT_EQ(t.hundredths, 10);
+}
+
+TEST(HeadlessHost, WritesTextAndDumps) {
+  const std::string text = output_path("headless_text.txt");
+  const std::string dump = output_path("headless_dump.pgm");
+  Fixture f("text " + text + "\ndump " + dump + "\nwait 10\n");
+  machine::switch_mode(f.machine.video, machine::AdapterMode::Text40);
+  f.machine.video.cell(0, 0).character = 24;  // an arrow glyph
+  f.machine.video.cell(24, 39).character = 'Z';
+  f.host.poll_keys();
+  const std::string grid = read_file(text);
+  EXPECT_EQ(grid.substr(0, 3), "\u2191");
+  EXPECT_NE(grid.find("Z\n"), std::string::npos);
+
+  Fixture g("dump " + dump + "\nwait 10\n");
+  machine::switch_mode(g.machine.video, machine::AdapterMode::Graphics320);
+  g.machine.video.pixel(319, 199) = 3;
+  g.host.poll_keys();
+  const std::string pgm = read_file(dump);
+  ASSERT_EQ(pgm.size(), std::string("P5\n320 200\n3\n").size() + 64000U);
+  EXPECT_EQ(pgm.substr(0, 13), "P5\n320 200\n3\n");
+  EXPECT_EQ(pgm.back(), 3);
+}
+
+// The whole binary: its command line and its exit statuses.
+int run_binary(const std::string& args) {
+  const std::string command = std::string(SG_BINARY) + " " + args + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, ExitStatuses) {
+  const std::string bad_script = output_path("bad.script");
+  std::ofstream(bad_script) << "wait 10\nfly away\n";
+  EXPECT_EQ(run_binary("--help"), 0);
+  EXPECT_EQ(run_binary("--version"), 0);
+  EXPECT_EQ(run_binary("--no-such-option"), 2);
+  EXPECT_EQ(run_binary("--scale 0"), 2);
+  EXPECT_EQ(run_binary("--pass-ms"), 2);
+  EXPECT_EQ(run_binary("--headless"), 2) << "a script is required";
+  EXPECT_EQ(run_binary("--headless --script /nonexistent/x.script"), 2);
+  EXPECT_EQ(run_binary("--headless --script " + bad_script), 2);
+  EXPECT_EQ(run_binary("--headless --clock 25:00:00 --script " + bad_script), 2);
+}
+
+}  // namespace
+}  // namespace sg::host
