@@ -1,10 +1,11 @@
 # A thin front for CMake: `make play` and `make test` set up what is missing, then build.
+SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test deps deps-test clean format
+.PHONY: all build play test test-sanitize fuzz deps deps-test clean format
 
 all: build
 
@@ -25,6 +26,30 @@ test: deps-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps-test
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DSG_SANITIZE=ON -DSG_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-sanitize -j$(JOBS)
+	cd $(BUILD)-sanitize && ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each, from the seed corpus kept in fuzz/corpus.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@tools/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSG_FUZZ=ON \
+	  -DSG_BUILD_SDL=OFF -DSG_BUILD_TESTS=OFF -DSG_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-fuzz -j$(JOBS)
+	@for target in draw_macro music text_to_number input_number print_text script; do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$target; \
+	  echo "== $${target}_fuzz for $(FUZZ_SECONDS) s"; \
+	  $(BUILD)-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 $(BUILD)-fuzz/corpus/$$target fuzz/corpus/$$target 2>&1 \
+	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || exit 1; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
