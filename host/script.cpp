@@ -3,10 +3,12 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
 #include "host/keys.hpp"
+#include "machine/clock.hpp"
 
 namespace sg::host {
 namespace {
@@ -27,10 +29,7 @@ std::string trim(const std::string& s) {
 
 }  // namespace
 
-std::optional<machine::Key> key_by_name(const std::string& name) {
-  if (name.size() == 1 && name[0] >= 0x21 && name[0] <= 0x7E) {
-    return key_for_character(static_cast<unsigned char>(name[0]));
-  }
+static const std::map<std::string, machine::Key>& named_keys() {
   static const std::map<std::string, machine::Key> kNamed = {
       {"up", {0, kScanUp}},
       {"down", {0, kScanDown}},
@@ -61,9 +60,35 @@ std::optional<machine::Key> key_by_name(const std::string& name) {
       {"f9", {0, 67}},
       {"f10", {0, 68}},
   };
-  const auto it = kNamed.find(name);
-  if (it == kNamed.end()) return std::nullopt;
+  return kNamed;
+}
+
+std::optional<machine::Key> key_by_name(const std::string& name) {
+  if (name.size() == 1 && name[0] >= 0x21 && name[0] <= 0x7E) {
+    return key_for_character(static_cast<unsigned char>(name[0]));
+  }
+  unsigned character = 0;
+  unsigned scan = 0;
+  char tail = 0;
+  if (name.size() > 1 && name[0] == '#' &&
+      std::sscanf(name.c_str(), "#%u,%u%c", &character, &scan, &tail) == 2 && character < 256 &&
+      scan < 256) {
+    return machine::Key{static_cast<uint8_t>(character), static_cast<uint8_t>(scan)};
+  }
+  const auto it = named_keys().find(name);
+  if (it == named_keys().end()) return std::nullopt;
   return it->second;
+}
+
+std::string key_name(machine::Key key) {
+  if (key.character >= 0x21 && key.character <= 0x7E &&
+      key_for_character(key.character) == key) {
+    return std::string(1, static_cast<char>(key.character));
+  }
+  for (const auto& [name, named] : named_keys()) {
+    if (named == key) return name;
+  }
+  return "#" + std::to_string(key.character) + "," + std::to_string(key.scan);
 }
 
 bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths) {
@@ -143,6 +168,16 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
                                     : ScriptOp::State;
       if (arg.empty()) return bad(word + " needs a file name");
       command.text = arg;
+    } else if (word == "reads") {
+      command.op = ScriptOp::Reads;
+      if (!parse_ms(arg, command.ms)) return bad("reads needs a count of key reads");
+    } else if (word == "clock") {
+      command.op = ScriptOp::Clock;
+      machine::TimeOfDay t;
+      if (!parse_clock(arg, t.hours, t.minutes, t.seconds, t.hundredths)) {
+        return bad("clock needs a time HH:MM:SS.hh");
+      }
+      command.clock_hundredths = machine::to_hundredths(t);
     } else if (word == "quit") {
       command.op = ScriptOp::Quit;
       if (!arg.empty()) return bad("quit takes nothing");

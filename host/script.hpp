@@ -10,12 +10,13 @@
 
 namespace sg::host {
 
-enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit };
+enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit, Reads, Clock };
 
 struct ScriptCommand {
   ScriptOp op = ScriptOp::Wait;
   int line = 0;                   // line number in the file, for messages
-  int64_t ms = 0;                 // wait: how long; until: the limit
+  int64_t ms = 0;                 // wait: how long; until: the limit; reads: the count
+  int64_t clock_hundredths = 0;   // clock: the time of day, in hundredths since midnight
   std::vector<machine::Key> keys;  // key and type
   std::string text;               // until: the awaited text; shot/dump/text/state: the file
 };
@@ -29,8 +30,10 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
 
 // The key a script names: a single printable character, or up, down, left, right, esc, enter,
 // backspace, tab, space, del, ins, home, end, ctrl+c, ctrl+end, ctrl+home, ctrl+left, ctrl+right,
-// f1 to f10.
+// f1 to f10; or any key as "#CHARACTER,SCAN" in decimal.
 std::optional<machine::Key> key_by_name(const std::string& name);
+// The name key_by_name reads back as the same key.
+std::string key_name(machine::Key key);
 
 // Parses HH:MM:SS.hh (the hundredths optional).
 bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths);

@@ -95,12 +95,23 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     }
     case ScriptOp::Quit:
       throw machine::ProgramExit(0);
+    case ScriptOp::Reads:
+      reads_hold_ = c.ms;
+      break;
+    case ScriptOp::Clock:
+      clock_offset_hundredths_ =
+          c.clock_hundredths - (machine::to_hundredths(options_.clock) + now_us_ / 10'000);
+      break;
   }
 }
 
 void HeadlessHost::run_due_commands() {
   for (;;) {
     if (resume_at_us_ > now_us_) return;
+    if (reads_hold_ >= 0) {
+      if (key_reads_ < reads_hold_ && !program_over_) return;
+      reads_hold_ = -1;
+    }
     if (until_deadline_us_ >= 0) {
       const ScriptCommand& until = script_.commands[next_command_ - 1];
       if (text_grid_utf8(machine_.video).find(until.text) != std::string::npos) {
@@ -153,11 +164,17 @@ void HeadlessHost::advance_to(int64_t t_us) {
 void HeadlessHost::poll_keys() {
   log_started_tones();
   run_due_commands();
+  ++key_reads_;
 }
 
 void HeadlessHost::wait_for_input() {
   run_due_commands();
   if (!machine_.keys.empty()) return;
+  if (reads_hold_ >= 0) {
+    // The script waits for the program's key reads, and this prompt is about to make more.
+    advance_to(now_us_ + 1000);
+    return;
+  }
   // Nothing on the screen changes while the program waits for a key, so time can jump to the
   // script's next event.
   int64_t next = kNever;
@@ -188,7 +205,9 @@ void HeadlessHost::wait_for_tones(const std::function<bool(const machine::TonePl
 }
 
 machine::TimeOfDay HeadlessHost::time_of_day() {
-  return machine::from_hundredths(machine::to_hundredths(options_.clock) + now_us_ / 10'000);
+  if (!program_over_) run_due_commands();
+  return machine::from_hundredths(machine::to_hundredths(options_.clock) + clock_offset_hundredths_ +
+                                  now_us_ / 10'000);
 }
 
 void HeadlessHost::program_ended() {

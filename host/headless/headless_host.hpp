@@ -58,6 +58,9 @@ class HeadlessHost : public machine::Host {
   int64_t resume_at_us_ = 0;     // a "wait" holds the script until then
   int64_t until_deadline_us_ = -1;  // an "until" holds the script until its text shows
   int64_t last_pass_us_ = 0;
+  int64_t key_reads_ = 0;           // poll_keys calls so far: the program's key reads
+  int64_t reads_hold_ = -1;         // a "reads" holds the script until that many key reads
+  int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
   std::function<std::string()> state_dumper_;
   std::FILE* sound_log_ = nullptr;

@@ -242,3 +242,36 @@ TEST(CommandLine, ExitStatuses) {
 
 }  // namespace
 }  // namespace sg::host
+
+namespace sg::host {
+namespace {
+
+TEST(Script, EveryKeyHasANameThatReadsBack) {
+  for (int character = 0; character < 256; character += 3) {
+    for (int scan : {0, 1, 28, 30, 59, 72, 117, 200}) {
+      const machine::Key key{static_cast<uint8_t>(character), static_cast<uint8_t>(scan)};
+      const auto back = key_by_name(key_name(key));
+      ASSERT_TRUE(back.has_value()) << key_name(key);
+      EXPECT_EQ(*back, key) << key_name(key);
+    }
+  }
+  EXPECT_EQ(key_name({0, 72}), "up");
+  EXPECT_EQ(key_name({'y', 21}), "y");
+}
+
+TEST(HeadlessHost, ReadsHoldTheScriptUntilTheProgramHasReadThatOften) {
+  Fixture f("reads 3\nkey a\nclock 08:30:15.00\nwait 5000\n");
+  f.host.poll_keys();
+  f.host.poll_keys();
+  f.host.poll_keys();
+  EXPECT_TRUE(f.machine.keys.empty());
+  f.host.poll_keys();  // the fourth read finds the key: it arrived after three reads
+  EXPECT_EQ(f.machine.keys.size(), 1U);
+  f.host.wait_until(f.host.now_us() + 2'000'000);
+  const machine::TimeOfDay t = f.host.time_of_day();
+  EXPECT_EQ(t.hours * 10000 + t.minutes * 100 + t.seconds, 83017)
+      << "the clock runs on from the time the script set";
+}
+
+}  // namespace
+}  // namespace sg::host
