@@ -1,13 +1,149 @@
-// NOT BUILT YET: placeholder so that the program links; replaced by the real module.
+// The player's defence: the sight, the interceptor and its blast, the kill test.
 #include "game/defence/defence.hpp"
-#include <stdexcept>
+
+#include <cmath>
+#include <string>
+
+#include "platform/graphics.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/numbers.hpp"
+#include "platform/sound.hpp"
+
 namespace sg::game {
-void sight_control_pass(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void handle_sight_key(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void redraw_sight(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void launch_interceptor(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void blast_step(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void end_blast(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void kill_test(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-bool in_lethal_box(const MissileRecord& /*m*/, float /*target_x*/, float /*target_y*/, int16_t /*warhead_size*/) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+// The scan-code characters of up, down, right and left, then Esc.
+constexpr std::string_view kControlList = "HPMK\x1B";
+constexpr float kSightStep = 10;
+constexpr float kSightTop = 1;
+constexpr float kSightBottom = 150;
+constexpr float kSightLeft = 5;
+constexpr float kSightRight = 298;
+// The sight's centre lies this far right of and below its top-left corner.
+constexpr float kSightCentre = 10;
+
+constexpr platform::Point kLaunchSite{168, 160};
+constexpr float kParkedX = 158;
+constexpr float kParkedY = 150;
+constexpr float kLastRadius = 11;
+constexpr int kTrailColour = 3;
+constexpr int kBlastColour = 2;
+constexpr int kEraseColour = 0;
+constexpr std::string_view kKillMelody = "MBL16O0DCAB";
+
+platform::Point rounded(float x, float y) {
+  return {platform::round_to_int(x), platform::round_to_int(y)};
 }
+
+}  // namespace
+
+int sight_control_position(std::string_view key_text) {
+  if (key_text.empty()) return 0;
+  const size_t at = kControlList.find(key_text);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+void apply_sight_control(GameState& s, int position) {
+  // Each bound is applied after the step, so a move near an edge ends on the bound.
+  switch (position) {
+    case 1:
+      s.sight_y = s.sight_y - kSightStep;
+      if (s.sight_y < kSightTop) s.sight_y = kSightTop;
+      break;
+    case 2:
+      s.sight_y = s.sight_y + kSightStep;
+      if (s.sight_y > kSightBottom) s.sight_y = kSightBottom;
+      break;
+    case 3:
+      s.sight_x = s.sight_x + kSightStep;
+      if (s.sight_x > kSightRight) s.sight_x = kSightRight;
+      break;
+    case 4:
+      s.sight_x = s.sight_x - kSightStep;
+      if (s.sight_x < kSightLeft) s.sight_x = kSightLeft;
+      break;
+    case 5:
+      s.launch_requested = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void sight_control_pass(platform::Platform& p, GameState& s) {
+  handle_sight_key(p, s);
+  redraw_sight(p, s);
+  launch_interceptor(p, s);
+}
+
+void handle_sight_key(platform::Platform& p, GameState& s) {
+  const std::string key = platform::read_key(p);
+  // An extended key's last character is its scan code.
+  s.key_text = platform::right_text(key, 1);
+  if (key.empty()) return;
+  // Keys that piled up since the last pass are lost: one key acts per pass.
+  while (!platform::read_key(p).empty()) {
+  }
+  apply_sight_control(s, sight_control_position(s.key_text));
+}
+
+void redraw_sight(platform::Platform& p, GameState& s) {
+  platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
+  platform::place_sprite(p, rounded(s.sight_x, s.sight_y), s.sight_sprite);
+  s.sight_drawn_x = s.sight_x;
+  s.sight_drawn_y = s.sight_y;
+}
+
+void launch_interceptor(platform::Platform& p, GameState& s) {
+  if (s.launch_requested == 0) return;
+  s.launch_requested = 0;
+  s.target_x = s.sight_drawn_x + kSightCentre;
+  s.target_y = s.sight_drawn_y + kSightCentre;
+  platform::draw_line(p, kLaunchSite, rounded(s.target_x, s.target_y), kTrailColour);
+  s.abm_in_flight = 1;
+  s.blast_radius = 1;
+  // Parked after the trail, so that the exclusive-or leaves the trail whole under the image.
+  platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
+  s.sight_drawn_x = kParkedX;
+  s.sight_drawn_y = kParkedY;
+  platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
+  blast_step(p, s);
+}
+
+void blast_step(platform::Platform& p, GameState& s) {
+  s.blast_radius = s.blast_radius + 1;
+  platform::draw_circle(p, rounded(s.target_x, s.target_y), platform::round_to_int(s.blast_radius),
+                        kBlastColour);
+  if (s.blast_radius < kLastRadius) return;
+  end_blast(p, s);
+}
+
+void end_blast(platform::Platform& p, GameState& s) {
+  s.abm_in_flight = 0;
+  platform::draw_line(p, kLaunchSite, rounded(s.target_x, s.target_y), kEraseColour);
+  platform::draw_line(p, rounded(s.target_x - 11.0F, s.target_y - 10.0F),
+                      rounded(s.target_x + 11.0F, s.target_y + 10.0F), kEraseColour,
+                      platform::LineForm::FilledBox);
+  kill_test(p, s);
+}
+
+bool in_lethal_box(const MissileRecord& m, float target_x, float target_y, int16_t warhead_size) {
+  // One pixel wider to each side than up and down: the game's own box.
+  const auto w = static_cast<float>(warhead_size);
+  return std::abs(m.x - target_x) < w + 1.0F && std::abs(m.y - target_y) < w;
+}
+
+void kill_test(platform::Platform& p, GameState& s) {
+  for (MissileRecord& m : s.missile_table) {
+    if (m.state == kGone) continue;
+    if (!in_lethal_box(m, s.target_x, s.target_y, s.warhead_size)) continue;
+    platform::play_music(p, kKillMelody);
+    platform::draw_line(p, rounded(m.origin_x, m.origin_y), rounded(m.x, m.y), kEraseColour);
+    m.state = kGone;
+    s.score = s.score + static_cast<float>(10 - s.warhead_size);
+    return;
+  }
+}
+
+}  // namespace sg::game

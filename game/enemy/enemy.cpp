@@ -1,10 +1,174 @@
-// NOT BUILT YET: placeholder so that the program links; replaced by the real module.
+// The enemy: the missile table, launches, flight, the split and the strikes on cities.
 #include "game/enemy/enemy.hpp"
-#include <stdexcept>
+
+#include <cmath>
+#include <cstddef>
+
+#include "platform/graphics.hpp"
+#include "platform/numbers.hpp"
+#include "platform/screen.hpp"
+#include "platform/sound.hpp"
+
 namespace sg::game {
-void init_missile_table(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-void launch_step(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-BattleEnd enemy_pass(platform::Platform& /*p*/, GameState& /*s*/) { throw std::logic_error("not built yet"); }
-bool strike_city(platform::Platform& /*p*/, GameState& /*s*/, int /*r*/) { throw std::logic_error("not built yet"); }
-void split_missile(GameState& /*s*/) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr int kMissiles = 12;
+constexpr int kFirstWarhead = 12;
+constexpr int kRecords = 16;
+constexpr float kLaunchRoll = 0.96F;
+constexpr float kSplitHeight = 70;
+constexpr float kGroundHeight = 159;
+constexpr int kExplosionY = 160;
+constexpr float kMissileSteps = 160;
+constexpr float kWarheadSteps = 90;
+constexpr int kTrailColour = 3;
+constexpr int kRingColour = 2;
+constexpr int kEraseColour = 0;
+
+MissileRecord& record(GameState& s, int r) {
+  return s.missile_table[static_cast<std::size_t>(r)];
 }
+City& city(GameState& s, int i) {
+  return s.city_table[static_cast<std::size_t>(i)];
+}
+
+platform::Point rounded(float x, float y) {
+  return {platform::round_to_int(x), platform::round_to_int(y)};
+}
+
+// One step of a record in flight, leaving one trail point in the new row.
+void move_missile(platform::Platform& p, MissileRecord& m) {
+  m.x = m.x + m.step_x;
+  m.y = m.y + 1;
+  platform::set_pixel(p, rounded(m.x, m.y), kTrailColour);
+}
+
+}  // namespace
+
+bool pace_enemy(int16_t handicap, int16_t& enemy_delay_count) {
+  if (handicap > enemy_delay_count) {
+    ++enemy_delay_count;
+    return false;
+  }
+  enemy_delay_count = 0;
+  return true;
+}
+
+std::array<int, 4> split_targets(int target) {
+  std::array<int, 4> targets{};
+  int w = target + 1;
+  for (int& t : targets) {
+    w = w + 1;
+    if (w > 5) w = w - 6;
+    t = w;
+  }
+  return targets;
+}
+
+void init_missile_table(platform::Platform& p, GameState& s) {
+  // The start points are the first draws after the battle's seeding.
+  for (int r = 0; r < kMissiles; ++r) {
+    MissileRecord& m = record(s, r);
+    m.state = kWaiting;
+    m.origin_x = std::floor(platform::random_fraction(p.random, 1.0F) * 280.0F) + 20.0F;
+    m.x = m.origin_x;
+    m.origin_y = 0;
+    m.y = 0;
+  }
+  for (int r = 0; r < kMissiles; ++r) {
+    MissileRecord& m = record(s, r);
+    const int target = r <= 5 ? r : r - 6;
+    m.target = static_cast<float>(target);
+    m.step_x = (static_cast<float>(city(s, target).x) - m.origin_x) / kMissileSteps;
+  }
+  for (int r = kFirstWarhead; r < kRecords; ++r) record(s, r).state = kGone;
+  record(s, 0).state = kInFlight;
+  s.all_launched = false;
+}
+
+void launch_step(platform::Platform& p, GameState& s) {
+  if (platform::random_fraction(p.random, 1.0F) < kLaunchRoll) return;
+  for (int r = 1; r < kMissiles; ++r) {
+    MissileRecord& m = record(s, r);
+    if (m.state == kWaiting) {
+      m.state = kInFlight;
+      return;
+    }
+  }
+  // The text's spelling is the game's own.
+  platform::locate(p, 1, 3);
+  platform::print_text(p, "ENEMY HAS LAUNCHED ALL MISSLES", true);
+  s.all_launched = true;
+}
+
+BattleEnd enemy_pass(platform::Platform& p, GameState& s) {
+  if (!pace_enemy(s.handicap, s.enemy_delay_count)) return BattleEnd::None;
+
+  s.idle_count = 0;
+  for (int r = 0; r < kRecords; ++r) {
+    MissileRecord& m = record(s, r);
+    if (m.state != kInFlight) {
+      ++s.idle_count;
+      continue;
+    }
+    move_missile(p, m);
+    if (m.y > kGroundHeight) {
+      // The last city gone: the rest of the pass is abandoned.
+      if (!strike_city(p, s, r)) return BattleEnd::Defeat;
+    }
+    if (m.y > kSplitHeight && s.mirv_state == kMirvNone) {
+      s.mirv_state = kMirvPending;
+      s.mirv_source = static_cast<int16_t>(r);
+      platform::sound_tone(p, 50, 2.0F);
+    }
+  }
+
+  // A record that burst in this pass still counted as in flight above.
+  if (s.all_launched && s.idle_count > 15) return BattleEnd::Victory;
+
+  if (s.mirv_state == kMirvPending) {
+    split_missile(s);
+  } else {
+    launch_step(p, s);
+  }
+  return BattleEnd::None;
+}
+
+bool strike_city(platform::Platform& p, GameState& s, int r) {
+  MissileRecord& m = record(s, r);
+  const int cx = platform::round_to_int(m.x);
+  for (int radius = 6; radius <= 36; ++radius) {
+    if (radius < 30) platform::draw_circle(p, {cx, kExplosionY}, radius, kRingColour);
+    platform::draw_circle(p, {cx, kExplosionY}, radius - 5, kEraseColour);
+    const auto r_real = static_cast<float>(radius);
+    platform::sound_tone(p, platform::round_to_int(3.0F * r_real + 36.0F), 1.0F);
+  }
+  // The city aimed at is hit, wherever the missile came down.
+  city(s, platform::round_to_int(m.target)).alive = 0;
+  platform::draw_line(p, rounded(m.origin_x, m.origin_y), rounded(m.x, m.y), kEraseColour);
+  m.state = kGone;
+  for (const City& c : s.city_table) {
+    if (c.alive == 1) return true;
+  }
+  return false;
+}
+
+void split_missile(GameState& s) {
+  const MissileRecord source = record(s, s.mirv_source);
+  const std::array<int, 4> targets = split_targets(platform::round_to_int(source.target));
+  for (int k = 0; k < 4; ++k) {
+    MissileRecord& m = record(s, kFirstWarhead + k);
+    const int w = targets[static_cast<std::size_t>(k)];
+    m.state = kInFlight;
+    m.target = static_cast<float>(w);
+    m.x = source.x;
+    m.y = source.y;
+    m.origin_x = source.x;
+    m.origin_y = source.y;
+    m.step_x = (static_cast<float>(city(s, w).x) - m.origin_x) / kWarheadSteps;
+  }
+  s.mirv_state = kMirvDone;
+}
+
+}  // namespace sg::game
