@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,13 @@ namespace sg::platform {
 
 // Nearest integer, halves away from zero; "Overflow" outside -32768..32767.
 int16_t round_to_int(float value);
-// A single-precision result: "Overflow" when it is beyond the range (infinite or NaN).
+// A single-precision result: "Overflow" when it is beyond the range (infinite, NaN, or 2^127 and
+// more, where the old machine's reals ended); a result too small for a normal single becomes 0.
 float checked(float value);
+// Whether a value lies within that single-precision range.
+bool fits_single(double value);
+// The rounding of round_to_int for any value; nullopt outside -32768..32767 (no fault raised).
+std::optional<int16_t> round_to_int16(double value);
 
 // The 24-bit generator; 5 at program start.
 struct RandomState {
@@ -29,11 +35,22 @@ void seed_random(RandomState& random, int16_t seed);
 std::string time_of_day_text(const machine::TimeOfDay& time);
 // The last n characters of a text; n < 0 is "Illegal function call".
 std::string right_text(std::string_view text, int n);
-// Reads a number from the start of a text; 0 when nothing fits. "Overflow" beyond double range.
+// Reads a number from the start of a text; 0 when nothing fits. "Overflow" beyond double range
+// and for an "&" form of more than 16 bits.
 double text_to_number(std::string_view text);
 
-// Length in characters of the longest prefix of text that text_to_number reads (blanks included);
-// used by input_number to tell "exactly one number" from trailing junk.
+// What the number reader made of the start of a text.
+struct NumberReading {
+  double value = 0.0;
+  size_t length = 0;        // characters read, skipped blanks between them included
+  bool has_digits = false;  // at least one digit was read
+  bool overflow = false;    // beyond double range, or an "&" form beyond 16 bits
+};
+NumberReading read_number(std::string_view text);
+
+// Length in characters of the longest prefix of text that text_to_number reads (blanks between
+// its characters included, blanks after its last one not); used by input_number to tell "exactly
+// one number" from trailing junk.
 size_t number_prefix_length(std::string_view text);
 
 }  // namespace sg::platform
