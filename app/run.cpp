@@ -1,6 +1,7 @@
 // The program as a whole: command line, host, and the game's run.
 #include "app/run.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
 #include "machine/machine.hpp"
+#include "machine/stop.hpp"
 #include "platform/fatal.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
@@ -24,6 +26,18 @@ namespace sg::app {
 namespace {
 
 constexpr const char* kVersion = "skyward-guard 0.1.0";
+
+extern "C" void on_stop_signal(int signal_number) { machine::request_stop(signal_number); }
+
+// Ctrl+C in the terminal and SIGTERM end the run through the host's next wait, so that the sound
+// stops and the terminal is left as it was found.
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* headless) {
   game::GameState state;
@@ -65,6 +79,7 @@ int run(int argc, const char* const* argv) {
     return 0;
   }
 
+  install_signal_handlers();
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;
   if (options.headless) {

@@ -20,10 +20,17 @@ struct ToneEntry {
   bool operator==(const ToneEntry&) const = default;
 };
 
-// The timer divisor that sounds nearest to, and not above, frequency_hz (>= 19 Hz).
+// The timer divisor for frequency_hz (>= 19 Hz): kTimerHz / frequency_hz truncated, so the
+// speaker sounds at or just above the request.
 uint16_t divisor_for(int frequency_hz);
 // The frequency the speaker really sounds for an entry; 0 for silence.
 double sounded_hz(const ToneEntry& entry);
+
+// A stretch of the player's clock during which the speaker held one divisor.
+struct ToneSpan {
+  int64_t cycles = 0;
+  uint16_t divisor = 0;  // 0: silent
+};
 
 struct StartedTone {
   int64_t at_cycles = 0;  // the player's clock when the entry started
@@ -49,13 +56,19 @@ class TonePlayer {
   // Runs the player's clock forward by cycles of the timer, starting the next entries with no gap
   // as each one ends; when the queue runs empty the speaker falls silent and capacity returns to 1.
   void advance(int64_t cycles);
+  // One step for an audio renderer: runs the clock forward by at most max_cycles, stopping early
+  // where the sounding entry ends, and says what the speaker played meanwhile (read and advanced
+  // under one lock, so a tone started by the game thread cannot fall between the two).
+  ToneSpan advance_span(int64_t max_cycles);
   // Timer cycles until the sounding entry ends; -1 when nothing sounds.
   int64_t cycles_to_next_event() const;
   // The speaker's divisor now; 0 when silent.
   uint16_t speaker_divisor() const;
   int64_t now_cycles() const;
 
-  // Entries started since the last call, oldest first (for the headless sound log).
+  // Entries started since the last call, oldest first (for the headless sound log). Only the
+  // newest kMaxStartedKept are kept for a host that never asks.
+  static constexpr size_t kMaxStartedKept = 65536;
   std::vector<StartedTone> take_started();
 
  private:

@@ -2,6 +2,7 @@
 // and sprite capture and exclusive-or placement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,9 +17,15 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// Runs a fill may hold waiting at once; more is "Out of memory". Each run takes 8 bytes, so the
+// queue takes 32 KiB at most, many times what the game's fills need.
+constexpr std::size_t kFillQueueCapacity = 4096;
+
 struct GraphicsState {
   Point last_point{160, 100};  // stored before any clipping, may lie off the screen
   int colour = 3;              // the drawing colour, 0..3
+  std::size_t fill_queue_capacity = kFillQueueCapacity;
+  std::size_t fill_queue_peak = 0;  // the most runs any fill so far has held waiting
 };
 
 // An omitted colour: counts as 3.

@@ -30,10 +30,16 @@ struct ScreenState {
   int background = 0;  // 0..15
   int border = 0;
   uint8_t attribute = 7;
+  // The graphics mode's colours: pixel colour 0 shows graphics_background; bright picks the
+  // bright set of the palette colours.
+  int graphics_background = 0;  // 0..15
+  bool bright = false;
+  int palette = 0;  // 0 or 1
   bool key_line = false;
   // Found at program start, put back by end_program.
   uint8_t equipment_at_start = 0;
   machine::AdapterMode mode_at_start = machine::AdapterMode::Text80;
+  bool operator==(const ScreenState&) const = default;
 };
 
 // The program-start state: the text mode in use before (a graphics mode replaced by the text mode
@@ -41,7 +47,9 @@ struct ScreenState {
 void start_screen(Platform& p);
 
 void clear_screen(Platform& p);
-void set_screen_mode(Platform& p, Arg mode, Arg burst = {});
+// The pages exist as positions only: this system shows page 0 and refuses any other.
+void set_screen_mode(Platform& p, Arg mode, Arg burst = {}, Arg active_page = {},
+                     Arg visible_page = {});
 void set_width(Platform& p, int columns);
 void set_colour(Platform& p, Arg first, Arg second = {}, Arg third = {});
 void locate(Platform& p, Arg row, Arg column = {}, Arg cursor = {}, Arg start = {}, Arg stop = {});

@@ -9,6 +9,7 @@
 
 #include "host/output.hpp"
 #include "machine/render.hpp"
+#include "machine/stop.hpp"
 
 namespace sg::host {
 namespace {
@@ -106,6 +107,9 @@ void HeadlessHost::execute(const ScriptCommand& c) {
 }
 
 void HeadlessHost::run_due_commands() {
+  if (const int signal_number = machine::stop_requested(); signal_number != 0 && !program_over_) {
+    throw machine::ProgramExit(128 + signal_number);
+  }
   for (;;) {
     if (resume_at_us_ > now_us_) return;
     if (reads_hold_ >= 0) {
