@@ -251,7 +251,7 @@ TEST(SdlAudio, DiskDeviceHearsTheSchedule) {
   setenv("SDL_DISKAUDIODELAY", "1", 1);  // about ten times faster than real time
 
   TonePlayer player;
-  enqueue_schedule(player);  // before the device opens, so the first tone starts at sample 0
+  enqueue_schedule(player);  // before the device opens, so the first tone starts at its first call
   std::string error;
   std::unique_ptr<SdlAudio> audio = SdlAudio::open(player, {false, 100}, error);
   ASSERT_NE(audio, nullptr) << error;
@@ -271,6 +271,11 @@ TEST(SdlAudio, DiskDeviceHearsTheSchedule) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  // While the device is still paused after opening, SDL writes silence without asking the player;
+  // how much depends on the machine's load, so the schedule is heard from its first sound on.
+  const auto first_sound =
+      std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0F; });
+  samples.erase(samples.begin(), first_sound);
   ASSERT_GT(samples.size(), static_cast<size_t>(kScheduleUnits * samples_per_unit(rate)));
   expect_schedule_heard(listen(samples, rate, kGain), rate);
 }
