@@ -27,7 +27,9 @@ namespace {
 
 constexpr const char* kVersion = "skyward-guard 0.1.0";
 
-extern "C" void on_stop_signal(int signal_number) { machine::request_stop(signal_number); }
+extern "C" void on_stop_signal(int signal_number) {
+  machine::request_stop(signal_number);
+}
 
 // Ctrl+C in the terminal and SIGTERM end the run through the host's next wait, so that the sound
 // stops and the terminal is left as it was found.

@@ -1,6 +1,6 @@
 // Fuzzes print_text's number formats and texts: any value is written without leaving the grid.
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "fuzz_platform.hpp"

@@ -44,8 +44,8 @@ std::string state_json(const GameState& s) {
   o << "  \"key_text\": " << quoted(s.key_text) << ",\n";
   o << "  \"city_table\": [";
   for (size_t i = 0; i < s.city_table.size(); ++i) {
-    o << (i ? ", " : "") << "{\"alive\": " << s.city_table[i].alive << ", \"x\": " << s.city_table[i].x
-      << "}";
+    o << (i ? ", " : "") << "{\"alive\": " << s.city_table[i].alive
+      << ", \"x\": " << s.city_table[i].x << "}";
   }
   o << "],\n";
   o << "  \"missile_table\": [\n";

@@ -31,34 +31,20 @@ std::string trim(const std::string& s) {
 
 static const std::map<std::string, machine::Key>& named_keys() {
   static const std::map<std::string, machine::Key> kNamed = {
-      {"up", {0, kScanUp}},
-      {"down", {0, kScanDown}},
-      {"left", {0, kScanLeft}},
-      {"right", {0, kScanRight}},
-      {"esc", {27, 1}},
-      {"enter", {13, 28}},
-      {"backspace", {8, 14}},
-      {"tab", {9, 15}},
-      {"space", {32, 57}},
-      {"del", {0, 83}},
-      {"ins", {0, 82}},
-      {"home", {0, 71}},
-      {"end", {0, 79}},
-      {"ctrl+c", {3, 46}},
-      {"ctrl+end", {0, 117}},
-      {"ctrl+home", {0, 119}},
-      {"ctrl+left", {0, 115}},
-      {"ctrl+right", {0, 116}},
-      {"f1", {0, 59}},
-      {"f2", {0, 60}},
-      {"f3", {0, 61}},
-      {"f4", {0, 62}},
-      {"f5", {0, 63}},
-      {"f6", {0, 64}},
-      {"f7", {0, 65}},
-      {"f8", {0, 66}},
-      {"f9", {0, 67}},
-      {"f10", {0, 68}},
+      {"up", {0, kScanUp}},     {"down", {0, kScanDown}},
+      {"left", {0, kScanLeft}}, {"right", {0, kScanRight}},
+      {"esc", {27, 1}},         {"enter", {13, 28}},
+      {"backspace", {8, 14}},   {"tab", {9, 15}},
+      {"space", {32, 57}},      {"del", {0, 83}},
+      {"ins", {0, 82}},         {"home", {0, 71}},
+      {"end", {0, 79}},         {"ctrl+c", {3, 46}},
+      {"ctrl+end", {0, 117}},   {"ctrl+home", {0, 119}},
+      {"ctrl+left", {0, 115}},  {"ctrl+right", {0, 116}},
+      {"f1", {0, 59}},          {"f2", {0, 60}},
+      {"f3", {0, 61}},          {"f4", {0, 62}},
+      {"f5", {0, 63}},          {"f6", {0, 64}},
+      {"f7", {0, 65}},          {"f8", {0, 66}},
+      {"f9", {0, 67}},          {"f10", {0, 68}},
   };
   return kNamed;
 }
@@ -81,8 +67,7 @@ std::optional<machine::Key> key_by_name(const std::string& name) {
 }
 
 std::string key_name(machine::Key key) {
-  if (key.character >= 0x21 && key.character <= 0x7E &&
-      key_for_character(key.character) == key) {
+  if (key.character >= 0x21 && key.character <= 0x7E && key_for_character(key.character) == key) {
     return std::string(1, static_cast<char>(key.character));
   }
   for (const auto& [name, named] : named_keys()) {
@@ -123,7 +108,8 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
     const size_t space = line.find_first_of(" \t");
     const std::string word = line.substr(0, space);
     // The rest of the line; for "type" exactly as written after one blank, blanks included.
-    const std::string rest = space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
+    const std::string rest =
+        space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
     const std::string arg = trim(rest);
     ScriptCommand command;
     command.line = line_number;

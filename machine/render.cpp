@@ -42,7 +42,8 @@ void render_text(const Video& video, bool blink_visible, bool cursor_visible, Fr
       for (int y = 0; y < 8; ++y) {
         uint8_t bits = show_glyph ? kFont[cell.character][static_cast<std::size_t>(y)] : 0;
         if (cursor_here && y >= video.cursor_start && y <= video.cursor_stop) bits = 0xFF;
-        uint32_t* out = &frame.xrgb[static_cast<std::size_t>((row * 8 + y) * frame.width + column * 8)];
+        uint32_t* out =
+            &frame.xrgb[static_cast<std::size_t>((row * 8 + y) * frame.width + column * 8)];
         for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }

@@ -9,8 +9,8 @@
 namespace sg::machine {
 
 struct Frame {
-  int width = 0;   // 320, or 640 in the 80-column text mode
-  int height = 0;  // 200
+  int width = 0;               // 320, or 640 in the 80-column text mode
+  int height = 0;              // 200
   std::vector<uint32_t> xrgb;  // 0x00RRGGBB, row-major
 };
 

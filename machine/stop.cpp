@@ -9,8 +9,12 @@ std::atomic<int> g_stop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace
 
-void request_stop(int signal_number) { g_stop.store(signal_number, std::memory_order_relaxed); }
+void request_stop(int signal_number) {
+  g_stop.store(signal_number, std::memory_order_relaxed);
+}
 
-int stop_requested() { return g_stop.load(std::memory_order_relaxed); }
+int stop_requested() {
+  return g_stop.load(std::memory_order_relaxed);
+}
 
 }  // namespace sg::machine

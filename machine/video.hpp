@@ -54,12 +54,16 @@ struct Video {
   // Bumped by every change that can alter the picture; hosts present a frame when it moves.
   uint64_t revision = 0;
 
-  TextCell& cell(int row0, int column0) { return cells[static_cast<std::size_t>(row0 * kMaxColumns + column0)]; }
+  TextCell& cell(int row0, int column0) {
+    return cells[static_cast<std::size_t>(row0 * kMaxColumns + column0)];
+  }
   const TextCell& cell(int row0, int column0) const {
     return cells[static_cast<std::size_t>(row0 * kMaxColumns + column0)];
   }
   uint8_t& pixel(int x, int y) { return pixels[static_cast<std::size_t>(y * kGraphicsWidth + x)]; }
-  uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * kGraphicsWidth + x)]; }
+  uint8_t pixel(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y * kGraphicsWidth + x)];
+  }
   void touch() { ++revision; }
 };
 

@@ -22,6 +22,8 @@ const char* fault_message(Fault fault) {
 FatalError::FatalError(Fault f, std::string where_raised)
     : std::runtime_error(fault_message(f)), fault(f), where(std::move(where_raised)) {}
 
-void raise_fault(Fault fault, std::string_view where) { throw FatalError(fault, std::string(where)); }
+void raise_fault(Fault fault, std::string_view where) {
+  throw FatalError(fault, std::string(where));
+}
 
 }  // namespace sg::platform

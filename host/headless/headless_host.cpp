@@ -16,7 +16,9 @@ namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
-int64_t cycles_at_us(int64_t us) { return us * machine::kTimerHz / 1'000'000; }
+int64_t cycles_at_us(int64_t us) {
+  return us * machine::kTimerHz / 1'000'000;
+}
 // The first microsecond at or after a count of timer cycles.
 int64_t us_at_cycles(int64_t cycles) {
   return (cycles * 1'000'000 + machine::kTimerHz - 1) / machine::kTimerHz;
@@ -68,7 +70,8 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Type:
       for (const machine::Key& key : c.keys) {
         if (!machine_.keys.push(key)) {
-          std::fprintf(stderr, "skyward-guard: %s: key buffer full, a key is lost\n", where.c_str());
+          std::fprintf(stderr, "skyward-guard: %s: key buffer full, a key is lost\n",
+                       where.c_str());
         }
       }
       break;
@@ -87,8 +90,8 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Text:
     case ScriptOp::State: {
       const std::string content = c.op == ScriptOp::Text ? text_grid_utf8(machine_.video)
-                                  : state_dumper_         ? state_dumper_()
-                                                          : std::string("{}\n");
+                                  : state_dumper_        ? state_dumper_()
+                                                         : std::string("{}\n");
       std::ofstream out(c.text, std::ios::binary);
       out << content;
       if (!out.flush()) fail(2, where + ": cannot write '" + c.text + "'");
@@ -210,8 +213,8 @@ void HeadlessHost::wait_for_tones(const std::function<bool(const machine::TonePl
 
 machine::TimeOfDay HeadlessHost::time_of_day() {
   if (!program_over_) run_due_commands();
-  return machine::from_hundredths(machine::to_hundredths(options_.clock) + clock_offset_hundredths_ +
-                                  now_us_ / 10'000);
+  return machine::from_hundredths(machine::to_hundredths(options_.clock) +
+                                  clock_offset_hundredths_ + now_us_ / 10'000);
 }
 
 void HeadlessHost::program_ended() {

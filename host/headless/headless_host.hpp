@@ -16,7 +16,7 @@ namespace sg::host {
 
 struct HeadlessOptions {
   machine::TimeOfDay clock{12, 0, 0, 0};  // time of day at start
-  std::string sound_log_path;              // empty: no log
+  std::string sound_log_path;             // empty: no log
   int64_t pass_period_us = 40'000;
 };
 
@@ -55,11 +55,11 @@ class HeadlessHost : public machine::Host {
   size_t next_command_ = 0;
   int64_t now_us_ = 0;
   int64_t cycles_ = 0;
-  int64_t resume_at_us_ = 0;     // a "wait" holds the script until then
+  int64_t resume_at_us_ = 0;        // a "wait" holds the script until then
   int64_t until_deadline_us_ = -1;  // an "until" holds the script until its text shows
   int64_t last_pass_us_ = 0;
-  int64_t key_reads_ = 0;           // poll_keys calls so far: the program's key reads
-  int64_t reads_hold_ = -1;         // a "reads" holds the script until that many key reads
+  int64_t key_reads_ = 0;                // poll_keys calls so far: the program's key reads
+  int64_t reads_hold_ = -1;              // a "reads" holds the script until that many key reads
   int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
   std::function<std::string()> state_dumper_;

@@ -28,7 +28,9 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-std::string output_path(const std::string& name) { return std::string(SG_OUTPUT_DIR) + "/" + name; }
+std::string output_path(const std::string& name) {
+  return std::string(SG_OUTPUT_DIR) + "/" + name;
+}
 
 TEST(Script, ParsesEveryCommand) {
   const Script script = parse_ok(
@@ -67,9 +69,9 @@ TEST(Script, BadLinesAreNamed) {
     const char* source;
     const char* line;
   } cases[] = {
-      {"wait\n", "line 1"},        {"wait -5\n", "line 1"},     {"wait 1x\n", "line 1"},
-      {"\n\nkey bogus\n", "line 3"}, {"jump 3\n", "line 1"},    {"shot\n", "line 1"},
-      {"quit now\n", "line 1"},    {"until\n", "line 1"},       {"type\n", "line 1"},
+      {"wait\n", "line 1"},          {"wait -5\n", "line 1"}, {"wait 1x\n", "line 1"},
+      {"\n\nkey bogus\n", "line 3"}, {"jump 3\n", "line 1"},  {"shot\n", "line 1"},
+      {"quit now\n", "line 1"},      {"until\n", "line 1"},   {"type\n", "line 1"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -83,13 +85,15 @@ TEST(Script, KeyNamesGiveCharacterAndScanCodes) {
     const char* name;
     machine::Key key;
   } cases[] = {
-      {"up", {0, 72}},        {"down", {0, 80}},      {"right", {0, 77}},     {"left", {0, 75}},
-      {"esc", {27, 1}},       {"enter", {13, 28}},    {"backspace", {8, 14}}, {"tab", {9, 15}},
-      {"space", {32, 57}},    {"del", {0, 83}},       {"ins", {0, 82}},       {"home", {0, 71}},
-      {"end", {0, 79}},       {"ctrl+c", {3, 46}},    {"ctrl+end", {0, 117}}, {"ctrl+home", {0, 119}},
-      {"ctrl+left", {0, 115}}, {"ctrl+right", {0, 116}}, {"f1", {0, 59}},     {"f10", {0, 68}},
-      {"a", {'a', 30}},       {"A", {'A', 30}},       {"1", {'1', 2}},        {"0", {'0', 11}},
-      {"?", {'?', 53}},       {"-", {'-', 12}},
+      {"up", {0, 72}},         {"down", {0, 80}},       {"right", {0, 77}},
+      {"left", {0, 75}},       {"esc", {27, 1}},        {"enter", {13, 28}},
+      {"backspace", {8, 14}},  {"tab", {9, 15}},        {"space", {32, 57}},
+      {"del", {0, 83}},        {"ins", {0, 82}},        {"home", {0, 71}},
+      {"end", {0, 79}},        {"ctrl+c", {3, 46}},     {"ctrl+end", {0, 117}},
+      {"ctrl+home", {0, 119}}, {"ctrl+left", {0, 115}}, {"ctrl+right", {0, 116}},
+      {"f1", {0, 59}},         {"f10", {0, 68}},        {"a", {'a', 30}},
+      {"A", {'A', 30}},        {"1", {'1', 2}},         {"0", {'0', 11}},
+      {"?", {'?', 53}},        {"-", {'-', 12}},
   };
   for (const auto& c : cases) {
     const auto key = key_by_name(c.name);
@@ -158,7 +162,8 @@ TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
   f.host.poll_keys();
   EXPECT_TRUE(f.machine.keys.empty());
   f.machine.video.cell(3, 5).character = 'H';
-  for (int i = 0; i < 5; ++i) f.machine.video.cell(3, 5 + i).character = static_cast<uint8_t>("HELLO"[i]);
+  for (int i = 0; i < 5; ++i)
+    f.machine.video.cell(3, 5 + i).character = static_cast<uint8_t>("HELLO"[i]);
   f.host.poll_keys();
   EXPECT_EQ(f.machine.keys.size(), 1U) << "the text showed, so the script went on";
 

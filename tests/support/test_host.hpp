@@ -32,7 +32,8 @@ class TestHost : public machine::Host {
   void wait_for_input() override {
     ++input_waits;
     if (pending_.empty()) {
-      if (++idle_waits > max_idle_waits) throw std::runtime_error("test host: waiting for a key that never comes");
+      if (++idle_waits > max_idle_waits)
+        throw std::runtime_error("test host: waiting for a key that never comes");
       advance_to(now_us_ + 10'000);
     }
   }
