@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test test-sanitize fuzz deps deps-test clean format
+.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format
 
 all: build
 
@@ -34,6 +34,18 @@ test-sanitize: deps-test
 	cd $(BUILD)-sanitize && ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+
+# The long soak: SOAK_BATTLES battles in one run of the program, in an optimised build.
+SOAK_BATTLES ?= 20000
+soak: deps-test
+	cmake -S . -B $(BUILD)-soak-release -DCMAKE_BUILD_TYPE=Release -DSG_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-soak-release -j$(JOBS) --target game_soak_test
+	SG_SOAK_BATTLES=$(SOAK_BATTLES) ./$(BUILD)-soak-release/tests/game_soak_test
+
+# The binary, desktop entry, icons and manual page under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every fuzz target for FUZZ_SECONDS each, from the seed corpus kept in fuzz/corpus.
 FUZZ_SECONDS ?= 60
