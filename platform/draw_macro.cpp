@@ -74,14 +74,14 @@ class MacroRun {
           no_move_ = true;
           break;
         case 'A':
-          p_.draw.angle = required_in(0, 3);
+          p_.draw.angle = reader_.required_count_in(0, 3);
           break;
         case 'S':
-          p_.draw.scale = required_in(1, 255);
+          p_.draw.scale = reader_.required_count_in(1, 255);
           break;
         // Colours above 3 are refused like those of the graphics services.
         case 'C':
-          p_.graphics.colour = required_in(0, 3);
+          p_.graphics.colour = reader_.required_count_in(0, 3);
           break;
         case 'X':
           reader_.execute_reference();
@@ -93,12 +93,6 @@ class MacroRun {
   }
 
  private:
-  int required_in(int low, int high) {
-    const int value = reader_.required_count();
-    if (value < low || value > high) reader_.fail_illegal();
-    return value;
-  }
-
   // "M x,y": absolute, or relative when x carries a sign.
   void move_to() {
     const std::optional<char> first = reader_.peek();

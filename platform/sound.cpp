@@ -90,16 +90,16 @@ class MusicRun {
           mode_or_style();
           break;
         case 'L':
-          music_.length = required_in(1, 64);
+          music_.length = reader_.required_count_in(1, 64);
           break;
         case 'O':
-          music_.octave = required_in(0, kTopOctave);
+          music_.octave = reader_.required_count_in(0, kTopOctave);
           break;
         case 'T':
-          music_.tempo = required_in(32, 255);
+          music_.tempo = reader_.required_count_in(32, 255);
           break;
         case 'P':
-          pause(required_in(1, 64));
+          pause(reader_.required_count_in(1, 64));
           break;
         case 'N':
           numbered_note();
@@ -121,12 +121,6 @@ class MusicRun {
 
  private:
   static constexpr std::string_view kWhere = "play_music";
-
-  int required_in(int low, int high) {
-    const int value = reader_.required_count();
-    if (value < low || value > high) reader_.fail_illegal();
-    return value;
-  }
 
   void mode_or_style() {
     const std::optional<char> next = reader_.peek();
@@ -183,7 +177,7 @@ class MusicRun {
 
   // N n: note n (1 = C of octave 0 ... 84 = B of octave 6) at the current length; N0 rests.
   void numbered_note() {
-    const int n = required_in(0, kNotesInRange);
+    const int n = reader_.required_count_in(0, kNotesInRange);
     const int dot_count = dots();
     if (n == 0) {
       pause_units(note_units(music_.tempo, music_.length, dot_count));

@@ -115,6 +115,12 @@ int CommandReader::required_count() {
   return *value;
 }
 
+int CommandReader::required_count_in(int low, int high) {
+  const int value = required_count();
+  if (value < low || value > high) fail_illegal();
+  return value;
+}
+
 std::optional<std::string_view> CommandReader::take_reference() {
   if (!skip_ignored()) return std::nullopt;
   Level& level = stack_.back();

@@ -63,6 +63,9 @@ class CommandReader {
   int count_or(int absent);
   // The count; "Illegal function call" when none follows.
   int required_count();
+  // The count, which must lie in low..high; "Illegal function call" when none follows or it
+  // lies outside.
+  int required_count_in(int low, int high);
 
   // For "X": reads the three characters of a text reference (blanks and ";" before it are
   // skipped) and continues reading in the referenced variable's string. Fewer than three
