@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format
+.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench
 
 all: build
 
@@ -46,6 +46,12 @@ soak: deps-test
 PREFIX ?= /usr/local
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The benchmarks in a Release build of their own; ARGS go to the benchmark program.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j$(JOBS) --target skyward-bench
+	./build-bench/bench/skyward-bench $(ARGS)
 
 # Every fuzz target for FUZZ_SECONDS each, from the seed corpus kept in fuzz/corpus.
 FUZZ_SECONDS ?= 60
