@@ -3,10 +3,6 @@
 
 namespace sg::machine {
 
-bool is_graphics(AdapterMode mode) {
-  return mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Grey;
-}
-
 int columns_of(AdapterMode mode) {
   switch (mode) {
     case AdapterMode::Text40Grey:

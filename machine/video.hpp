@@ -24,7 +24,9 @@ enum class AdapterMode : uint8_t {
   Mono80 = 7,
 };
 
-bool is_graphics(AdapterMode mode);
+inline bool is_graphics(AdapterMode mode) {
+  return mode == AdapterMode::Graphics320 || mode == AdapterMode::Graphics320Grey;
+}
 int columns_of(AdapterMode mode);
 
 // One cell of the text grid: an 8-bit character code and its attribute

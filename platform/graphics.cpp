@@ -41,11 +41,6 @@ int row_bytes(int width_bits) {
   return (width_bits + 7) / 8;
 }
 
-uint8_t pixel_at(const std::span<const uint8_t> row, int x) {
-  const int shift = 6 - 2 * (x % 4);
-  return static_cast<uint8_t>((row[static_cast<std::size_t>(x / 4)] >> shift) & 3);
-}
-
 // Runs of a flood fill waiting to be followed, first in, first out, in a fixed-size ring.
 struct FillRun {
   int16_t y = 0;
@@ -313,12 +308,16 @@ void place_sprite(Platform& p, Point top_left, std::span<const uint8_t> buffer) 
   machine::Video& video = p.machine.video;
   const detail::TouchOnExit touch(video);
   p.graphics.last_point = top_left;
+  // The sight moves by two placements every pass: unpack four pixels from each byte.
   for (int row = 0; row < height; ++row) {
-    const auto bytes = buffer.subspan(static_cast<std::size_t>(kSpriteHeaderBytes + row * row_size),
-                                      static_cast<std::size_t>(row_size));
-    for (int column = 0; column < width; ++column) {
-      uint8_t& pixel = video.pixel(top_left.x + column, top_left.y + row);
-      pixel = static_cast<uint8_t>(pixel ^ pixel_at(bytes, column));
+    const uint8_t* source = buffer.data() + kSpriteHeaderBytes + row * row_size;
+    uint8_t* target = &video.pixel(top_left.x, top_left.y + row);
+    for (int column = 0; column < width; column += 4) {
+      const uint8_t packed = *source++;
+      const int count = std::min(4, width - column);
+      for (int k = 0; k < count; ++k) {
+        target[column + k] ^= static_cast<uint8_t>((packed >> (6 - 2 * k)) & 3);
+      }
     }
   }
 }

@@ -147,7 +147,7 @@ void read_decimal(Reader& in, NumberReading& out) {
 
 }  // namespace
 
-int16_t round_to_int(float value) {
+int16_t detail::round_to_int_checked(float value) {
   const auto r = rounded_16(value);
   if (!r) raise_fault(Fault::Overflow, "round_to_int");
   return *r;

@@ -12,7 +12,20 @@
 namespace sg::platform {
 
 // Nearest integer, halves away from zero; "Overflow" outside -32768..32767.
-int16_t round_to_int(float value);
+namespace detail {
+// The whole rule, "Overflow" included, for the values the short path leaves.
+int16_t round_to_int_checked(float value);
+}  // namespace detail
+
+inline int16_t round_to_int(float value) {
+  // The game rounds a few dozen coordinates a pass: values in range take a short exact path
+  // (adding a half in double precision is exact for every single-precision value).
+  if (value > -32768.5F && value < 32767.5F) {
+    const double v = value;
+    return static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
+  }
+  return detail::round_to_int_checked(value);
+}
 // A single-precision result: "Overflow" when it is beyond the range (infinite, NaN, or 2^127 and
 // more, where the old machine's reals ended); a result too small for a normal single becomes 0.
 float checked(float value);
