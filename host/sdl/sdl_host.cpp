@@ -1,8 +1,555 @@
-// NOT BUILT YET: placeholder until the window host lands.
+// The window host: presents the adapter in a window, takes keys from the keyboard, runs on real
+// time and plays the speaker on the audio device (or, without one, keeps its clock silently).
 #include "host/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/keymap.hpp"
+#include "host/sdl/scaling.hpp"
+#include "host/sdl/sdl_audio.hpp"
+#include "machine/render.hpp"
+#include "machine/stop.hpp"
+
 namespace sg::host {
-std::unique_ptr<machine::Host> open_sdl_host(machine::Machine&, const SdlOptions&, std::string& error) {
-  error = "the window host is not built yet";
-  return nullptr;
+namespace {
+
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+// Frames are presented at most this often while the program runs without waiting.
+constexpr int64_t kFrameUs = 16'667;
+// The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
+constexpr int64_t kBlinkHalfUs = 266'667;
+constexpr int64_t kCursorHalfUs = 133'333;
+// A prompt waiting for a key looks again at least this often.
+constexpr int64_t kInputWaitUs = kFrameUs;
+// While the audio device plays the tones, a wait for them looks again at most this often.
+constexpr int64_t kToneLookUs = 1'000;
+
+bool phase_visible(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us) % 2 == 0;
 }
+int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us + 1) * half_period_us;
+}
+
+// Whether an OpenGL renderer is drawn by the processor (no graphics hardware, a virtual display).
+bool drawn_by_software_gl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (!name) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (text.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+class SdlHost final : public machine::Host {
+ public:
+  SdlHost(machine::Machine& machine, const SdlOptions& options)
+      : machine_(machine), options_(options) {}
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  bool open(std::string& error);
+
+  void poll_keys() override;
+  void wait_for_input() override;
+  int64_t now_us() override;
+  void wait_until(int64_t t_us) override;
+  void pace_pass() override;
+  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
+  machine::TimeOfDay time_of_day() override;
+
+ private:
+  bool create_window(int width, int height, std::string& error);
+  // What every Host method does first: events in, the silent tone clock on, a frame out if due.
+  void service();
+  // Sleeps until wake_us at the latest, or until the next frame is due or an event arrives.
+  void idle_until(int64_t wake_us);
+  void handle_event(const SDL_Event& event);
+  void drain_events();
+  void deliver_keys();
+  void toggle_fullscreen();
+
+  void start_silent_tones();
+  void run_silent_tones();
+
+  bool picture_changed(int64_t now) const;
+  int64_t next_present_due(int64_t now) const;
+  void present_if_due();
+  void present(int64_t now);
+  bool make_textures(int frame_w, int frame_h, const Prescale& prescale);
+  void destroy_textures();
+
+  machine::Machine& machine_;
+  SdlOptions options_;
+  bool sdl_started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_RendererInfo renderer_info_{};
+  SDL_Texture* frame_texture_ = nullptr;  // the adapter's picture, 1:1
+  SDL_Texture* sharp_texture_ = nullptr;  // enlarged by whole numbers, nearest neighbour
+  int frame_w_ = 0;
+  int frame_h_ = 0;
+  Prescale prescale_{};
+  machine::Frame frame_;
+
+  uint64_t counter_start_ = 0;
+  uint64_t counter_hz_ = 1;
+  int64_t last_pass_us_ = -1;
+
+  // Presenting.
+  int64_t last_present_us_ = -kFrameUs;
+  uint64_t shown_revision_ = 0;
+  bool shown_blink_ = true;
+  bool shown_cursor_ = true;
+  bool has_blinking_text_ = false;
+  bool has_cursor_ = false;
+  bool force_present_ = true;
+  bool minimized_ = false;
+
+  // Keys.
+  KeyJoiner joiner_;
+  std::vector<machine::Key> typed_;
+
+  // Sound: the device, or the wall clock when there is none.
+  std::unique_ptr<SdlAudio> audio_;
+  bool silent_tones_ = false;
+  int64_t silent_start_us_ = 0;
+  int64_t silent_cycles_ = 0;
+};
+
+SdlHost::~SdlHost() {
+  audio_.reset();
+  destroy_textures();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdl_started_) SDL_Quit();
+}
+
+bool SdlHost::create_window(int width, int height, std::string& error) {
+  // Hidden until its renderer is settled, so that a second start does not flash on the screen.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("skyward-guard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, flags);
+  if (!window_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+bool SdlHost::open(std::string& error) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* driver_asked = std::getenv("SDL_VIDEODRIVER");
+  const bool desktop = (display && *display) || (wayland && *wayland);
+  const bool driver_chosen = driver_asked && *driver_asked;
+  if (!desktop && !driver_chosen) {
+    // Without a desktop only the console's own display could show the window; trying the
+    // desktop drivers would just print their complaints.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+  }
+  const auto no_display = [&] {
+    if (!desktop) return std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return std::string("no display: '") + (display && *display ? display : wayland) +
+           "' cannot be opened";
+  };
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = driver_chosen ? std::string(SDL_GetError()) : no_display();
+    return false;
+  }
+  sdl_started_ = true;
+  // SDL falls back to drawing into memory when no display works: a window nobody can see.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
+    error = no_display();
+    return false;
+  }
+  counter_start_ = SDL_GetPerformanceCounter();
+  counter_hz_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
+
+  int scale = options_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    scale = default_window_scale(usable.w, usable.h);
+  }
+  const int width = 320 * scale;
+  const int height = 240 * scale;
+  if (!create_window(width, height, error)) return false;
+  const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
+  // The software renderer draws straight into the window's pixels, not through a texture of the
+  // accelerated kind (which is what it falls back to when that is missing or slow).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer_ = SDL_CreateRenderer(
+      window_, -1,
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ && !(renderer_asked && *renderer_asked) && drawn_by_software_gl(renderer_)) {
+    // OpenGL drawn by the processor costs several times what SDL's own software renderer does
+    // for this picture; start again without it.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (!create_window(width, height, error)) return false;
+  }
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_ShowWindow(window_);
+  SDL_GetRendererInfo(renderer_, &renderer_info_);
+  SDL_StartTextInput();
+
+  std::string audio_error;
+  audio_ = SdlAudio::open(machine_.tones, {options_.mute, options_.volume}, audio_error);
+  if (!audio_) {
+    if (!options_.mute) {
+      std::fprintf(stderr, "skyward-guard: no audio device (%s); playing silently\n",
+                   audio_error.c_str());
+    }
+    start_silent_tones();
+  }
+  present(now_us());
+  return true;
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+int64_t SdlHost::now_us() {
+  const uint64_t ticks = SDL_GetPerformanceCounter() - counter_start_;
+  // Split so that the multiplication cannot overflow however long the program runs.
+  return static_cast<int64_t>(ticks / counter_hz_ * 1'000'000 +
+                              ticks % counter_hz_ * 1'000'000 / counter_hz_);
+}
+
+machine::TimeOfDay SdlHost::time_of_day() {
+  service();
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+          static_cast<int>(std::clamp<int64_t>(hundredths, 0, 99))};
+}
+
+// ---- The Host's waits ------------------------------------------------------------------------
+
+void SdlHost::poll_keys() {
+  service();
+}
+
+void SdlHost::wait_for_input() {
+  service();
+  if (!machine_.keys.empty()) return;
+  idle_until(now_us() + kInputWaitUs);
+  service();
+}
+
+void SdlHost::wait_until(int64_t t_us) {
+  service();
+  while (now_us() < t_us) {
+    idle_until(t_us);
+    service();
+  }
+}
+
+void SdlHost::pace_pass() {
+  service();
+  const int64_t now = now_us();
+  if (last_pass_us_ < 0) {
+    last_pass_us_ = now;
+    return;
+  }
+  const int64_t target = last_pass_us_ + options_.pass_period_us;
+  if (now >= target) {
+    // The pass took longer than its period: start counting again rather than rush to catch up.
+    last_pass_us_ = now;
+    return;
+  }
+  wait_until(target);
+  // Counting from the target rather than the moment of waking keeps the rate exact.
+  last_pass_us_ = target;
+}
+
+void SdlHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
+  service();
+  while (!done(machine_.tones)) {
+    const int64_t cycles = machine_.tones.cycles_to_next_event();
+    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    // The device's clock runs in steps of its buffer, near but not on the wall clock: sleep half
+    // the time left, then look again.
+    const int64_t left_us = cycles * 1'000'000 / machine::kTimerHz;
+    int64_t wake = now_us() + std::max(kToneLookUs, left_us / 2);
+    if (silent_tones_) {
+      // The tone ends at a known moment on the wall clock.
+      const int64_t end_cycles = silent_cycles_ + cycles;
+      wake =
+          silent_start_us_ + (end_cycles * 1'000'000 + machine::kTimerHz - 1) / machine::kTimerHz;
+    }
+    idle_until(wake);
+    service();
+  }
+}
+
+void SdlHost::service() {
+  if (const int signal_number = machine::stop_requested(); signal_number != 0) {
+    throw machine::ProgramExit(128 + signal_number);
+  }
+  drain_events();
+  if (audio_ && !audio_->running()) {
+    audio_.reset();
+    std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
+    start_silent_tones();
+  }
+  run_silent_tones();
+  present_if_due();
+}
+
+void SdlHost::idle_until(int64_t wake_us) {
+  const int64_t now = now_us();
+  wake_us = std::min(wake_us, next_present_due(now));
+  const int64_t wait_us = wake_us - now;
+  if (wait_us <= 0) return;
+  if (wait_us < 1000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
+    return;
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(wait_us / 1000, 100))) == 1) {
+    handle_event(event);
+  }
+}
+
+// ---- Events and keys -------------------------------------------------------------------------
+
+void SdlHost::drain_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) handle_event(event);
+  joiner_.flush(typed_);
+  deliver_keys();
+}
+
+void SdlHost::deliver_keys() {
+  // A key typed into a full buffer is lost, as on the machine.
+  for (const machine::Key& key : typed_) machine_.keys.push(key);
+  typed_.clear();
+}
+
+void SdlHost::handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw machine::ProgramExit(0);
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const uint16_t modifiers = event.key.keysym.mod;
+      const WindowKey window_key = window_key_for(key, modifiers);
+      if (window_key == WindowKey::Close) throw machine::ProgramExit(0);
+      if (window_key == WindowKey::ToggleFullscreen && event.key.repeat == 0) toggle_fullscreen();
+      joiner_.key_down(key, modifiers, typed_);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      joiner_.text_input(event.text.text, typed_);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          throw machine::ProgramExit(0);
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          minimized_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          force_present_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          force_present_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      force_present_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      destroy_textures();
+      force_present_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      // service() sees that the device no longer runs and keeps the tones going silently.
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::toggle_fullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  force_present_ = true;
+}
+
+// ---- Tones without an audio device -----------------------------------------------------------
+
+void SdlHost::start_silent_tones() {
+  silent_tones_ = true;
+  silent_start_us_ = now_us();
+  silent_cycles_ = 0;
+}
+
+void SdlHost::run_silent_tones() {
+  if (!silent_tones_) return;
+  const int64_t target = (now_us() - silent_start_us_) * machine::kTimerHz / 1'000'000;
+  if (target > silent_cycles_) {
+    machine_.tones.advance(target - silent_cycles_);
+    silent_cycles_ = target;
+  }
+}
+
+// ---- Presenting ------------------------------------------------------------------------------
+
+bool SdlHost::picture_changed(int64_t now) const {
+  if (force_present_ || machine_.video.revision != shown_revision_) return true;
+  if (has_blinking_text_ && phase_visible(now, kBlinkHalfUs) != shown_blink_) return true;
+  if (has_cursor_ && phase_visible(now, kCursorHalfUs) != shown_cursor_) return true;
+  return false;
+}
+
+int64_t SdlHost::next_present_due(int64_t now) const {
+  if (minimized_) return kNever;
+  if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
+  int64_t due = kNever;
+  if (has_blinking_text_) due = std::min(due, next_phase_change(now, kBlinkHalfUs));
+  if (has_cursor_) due = std::min(due, next_phase_change(now, kCursorHalfUs));
+  return due;
+}
+
+void SdlHost::present_if_due() {
+  const int64_t now = now_us();
+  if (minimized_ || !picture_changed(now) || now < last_present_us_ + kFrameUs) return;
+  present(now);
+}
+
+void SdlHost::present(int64_t now) {
+  const machine::Video& video = machine_.video;
+  const bool blink = phase_visible(now, kBlinkHalfUs);
+  const bool cursor = phase_visible(now, kCursorHalfUs);
+  machine::render_frame(video, blink, cursor, frame_);
+
+  has_cursor_ = !machine::is_graphics(video.mode) && video.cursor_shown;
+  has_blinking_text_ = false;
+  if (!machine::is_graphics(video.mode)) {
+    const int columns = machine::columns_of(video.mode);
+    for (int row = 0; row < machine::kTextRows && !has_blinking_text_; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        if (video.cell(row, column).attribute & 0x80) {
+          has_blinking_text_ = true;
+          break;
+        }
+      }
+    }
+  }
+  shown_revision_ = video.revision;
+  shown_blink_ = blink;
+  shown_cursor_ = cursor;
+  force_present_ = false;
+  last_present_us_ = now;
+
+  int output_w = 0;
+  int output_h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
+  const Area area = picture_area(output_w, output_h);
+  const Prescale prescale =
+      prescale_for(frame_.width, frame_.height, area, renderer_info_.max_texture_width,
+                   renderer_info_.max_texture_height);
+  if (!make_textures(frame_.width, frame_.height, prescale)) return;
+
+  SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
+                    frame_.width * static_cast<int>(sizeof(uint32_t)));
+  // Sharp first: whole-number enlargement, nearest neighbour.
+  SDL_SetRenderTarget(renderer_, sharp_texture_);
+  SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  // Then smooth, only for what is left to the area's size.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect target{area.x, area.y, area.w, area.h};
+  SDL_RenderCopy(renderer_, sharp_texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlHost::make_textures(int frame_w, int frame_h, const Prescale& prescale) {
+  if (frame_texture_ && sharp_texture_ && frame_w == frame_w_ && frame_h == frame_h_ &&
+      prescale == prescale_) {
+    return true;
+  }
+  destroy_textures();
+  frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     frame_w, frame_h);
+  sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     frame_w * prescale.x, frame_h * prescale.y);
+  if (!frame_texture_ || !sharp_texture_) {
+    destroy_textures();
+    return false;
+  }
+  SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
+  frame_w_ = frame_w;
+  frame_h_ = frame_h;
+  prescale_ = prescale;
+  return true;
+}
+
+void SdlHost::destroy_textures() {
+  if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+  if (sharp_texture_) SDL_DestroyTexture(sharp_texture_);
+  frame_texture_ = nullptr;
+  sharp_texture_ = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<machine::Host> open_sdl_host(machine::Machine& machine, const SdlOptions& options,
+                                             std::string& error) {
+  auto host = std::make_unique<SdlHost>(machine, options);
+  if (!host->open(error)) return nullptr;
+  return host;
+}
+
 }  // namespace sg::host
