@@ -73,7 +73,9 @@ std::string key_name(machine::Key key) {
   for (const auto& [name, named] : named_keys()) {
     if (named == key) return name;
   }
-  return "#" + std::to_string(key.character) + "," + std::to_string(key.scan);
+  char raw[16];
+  std::snprintf(raw, sizeof raw, "#%u,%u", unsigned{key.character}, unsigned{key.scan});
+  return raw;
 }
 
 bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths) {
@@ -164,6 +166,12 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
         return bad("clock needs a time HH:MM:SS.hh");
       }
       command.clock_hundredths = machine::to_hundredths(t);
+    } else if (word == "end") {
+      // Holds the script until the program has ended, so that what follows sees the last screen.
+      command.op = ScriptOp::End;
+      command.ms = 600'000;
+      if (!arg.empty() && !parse_ms(arg, command.ms))
+        return bad("end takes a limit in milliseconds");
     } else if (word == "quit") {
       command.op = ScriptOp::Quit;
       if (!arg.empty()) return bad("quit takes nothing");
