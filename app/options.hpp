@@ -8,6 +8,8 @@
 
 namespace sg::app {
 
+enum class AspectOption { FourThree, Square };
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -16,8 +18,14 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   int volume = 50;
+  bool integer_scaling = false;
+  AspectOption aspect = AspectOption::FourThree;
+  bool scanlines = false;
+  bool pause_on_focus_loss = false;
   // Both hosts.
   int pass_ms = 40;
+  std::string record_path;  // write the run as a replayable script
+  std::string replay_path;  // play a recorded run
   // Headless.
   bool headless = false;
   std::string script_path;

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/options.hpp"
 #include "game/flow/program.hpp"
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/record.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
 #include "platform/fatal.hpp"
@@ -41,10 +43,12 @@ void install_signal_handlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* headless) {
+int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* headless,
+         host::Recorder* recorder) {
   game::GameState state;
   std::unique_ptr<platform::Platform> platform;
   int status = 0;
+  bool ended = false;
   try {
     try {
       platform = std::make_unique<platform::Platform>(machine, host);
@@ -56,12 +60,32 @@ int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* hea
       if (platform) platform::report_fatal(*platform, error);
       status = 1;
     }
+    ended = true;
     if (headless) headless->finish();
   } catch (const machine::ProgramExit& exit) {
+    // Ended from outside: a replay of the recording stops at the same point.
+    if (recorder && !ended) recorder->quit();
     machine.tones.stop_all();
     return exit.exit_status != 0 ? exit.exit_status : status;
   }
   return status;
+}
+
+// Reads a script or a recording; nullopt after saying why.
+std::optional<host::Script> read_script(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "skyward-guard: cannot read script '%s'\n", path.c_str());
+    return std::nullopt;
+  }
+  std::stringstream source;
+  source << in.rdbuf();
+  std::string error;
+  auto script = host::parse_script(source.str(), error);
+  if (!script) {
+    std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+  }
+  return script;
 }
 
 }  // namespace
@@ -84,26 +108,31 @@ int run(int argc, const char* const* argv) {
   install_signal_handlers();
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;
-  if (options.headless) {
-    std::ifstream in(options.script_path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "skyward-guard: cannot read script '%s'\n", options.script_path.c_str());
-      return 2;
-    }
-    std::stringstream source;
-    source << in.rdbuf();
+  const bool replay = !options.replay_path.empty();
+  std::optional<host::Script> script;
+  if (options.headless || replay) {
+    script = read_script(replay ? options.replay_path : options.script_path);
+    if (!script) return 2;
+  }
+  std::unique_ptr<host::Recorder> recorder;
+  if (!options.record_path.empty()) {
     std::string error;
-    auto script = host::parse_script(source.str(), error);
-    if (!script) {
-      std::fprintf(stderr, "skyward-guard: %s: %s\n", options.script_path.c_str(), error.c_str());
+    recorder = host::Recorder::open(options.record_path, error);
+    if (!recorder) {
+      std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
       return 2;
     }
+  }
+
+  if (options.headless) {
     host::HeadlessOptions headless_options;
     headless_options.clock = options.clock;
     headless_options.sound_log_path = options.sound_log_path;
     headless_options.pass_period_us = pass_period_us;
+    headless_options.replay = replay;
+    headless_options.recorder = recorder.get();
     host::HeadlessHost host(machine, std::move(*script), headless_options);
-    return play(machine, host, &host);
+    return play(machine, host, &host, recorder.get());
   }
 
 #ifdef SG_HAVE_SDL
@@ -113,14 +142,27 @@ int run(int argc, const char* const* argv) {
   sdl_options.pass_period_us = pass_period_us;
   sdl_options.mute = options.mute;
   sdl_options.volume = options.volume;
+  sdl_options.integer_scaling = options.integer_scaling;
+  sdl_options.aspect =
+      options.aspect == AspectOption::Square ? host::kSquarePixels : host::kFourThree;
+  sdl_options.scanlines = options.scanlines;
+  sdl_options.pause_on_focus_loss = options.pause_on_focus_loss;
+  sdl_options.recorder = recorder.get();
   std::string error;
+  if (replay) {
+    sdl_options.replay = host::replay_events(*script, error);
+    if (!sdl_options.replay) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", options.replay_path.c_str(), error.c_str());
+      return 2;
+    }
+  }
   auto host = host::open_sdl_host(machine, sdl_options, error);
   if (!host) {
     std::fprintf(stderr, "skyward-guard: cannot open a window (%s); try --headless --script FILE\n",
                  error.c_str());
     return 1;
   }
-  return play(machine, *host, nullptr);
+  return play(machine, *host, nullptr, recorder.get());
 #else
   std::fprintf(stderr, "skyward-guard: built without a window; try --headless --script FILE\n");
   return 1;

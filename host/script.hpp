@@ -10,12 +10,12 @@
 
 namespace sg::host {
 
-enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit, Reads, Clock };
+enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit, Reads, Clock, End };
 
 struct ScriptCommand {
   ScriptOp op = ScriptOp::Wait;
   int line = 0;                    // line number in the file, for messages
-  int64_t ms = 0;                  // wait: how long; until: the limit; reads: the count
+  int64_t ms = 0;                  // wait: how long; until, end: the limit; reads: the count
   int64_t clock_hundredths = 0;    // clock: the time of day, in hundredths since midnight
   std::vector<machine::Key> keys;  // key and type
   std::string text;                // until: the awaited text; shot/dump/text/state: the file

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "host/output.hpp"
+#include "host/record.hpp"
 #include "machine/render.hpp"
 #include "machine/stop.hpp"
 
@@ -69,7 +70,9 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Key:
     case ScriptOp::Type:
       for (const machine::Key& key : c.keys) {
-        if (!machine_.keys.push(key)) {
+        if (machine_.keys.push(key)) {
+          if (options_.recorder) options_.recorder->key(key);
+        } else {
           std::fprintf(stderr, "skyward-guard: %s: key buffer full, a key is lost\n",
                        where.c_str());
         }
@@ -77,6 +80,9 @@ void HeadlessHost::execute(const ScriptCommand& c) {
       break;
     case ScriptOp::Until:
       until_deadline_us_ = now_us_ + c.ms * 1000;
+      break;
+    case ScriptOp::End:
+      end_deadline_us_ = now_us_ + c.ms * 1000;
       break;
     case ScriptOp::Shot: {
       machine::Frame frame;
@@ -105,6 +111,7 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Clock:
       clock_offset_hundredths_ =
           c.clock_hundredths - (machine::to_hundredths(options_.clock) + now_us_ / 10'000);
+      in_time_of_day_ = false;  // one recorded time for each reading of the clock
       break;
   }
 }
@@ -130,10 +137,25 @@ void HeadlessHost::run_due_commands() {
         return;
       }
     }
+    if (end_deadline_us_ >= 0) {
+      if (program_over_) {
+        end_deadline_us_ = -1;
+      } else if (now_us_ >= end_deadline_us_) {
+        const ScriptCommand& end = script_.commands[next_command_ - 1];
+        fail(3, "script line " + std::to_string(end.line) + ": the program did not end within " +
+                    std::to_string(end.ms) + " ms");
+      } else {
+        return;
+      }
+    }
     if (next_command_ >= script_.commands.size()) {
-      // The script has ended, and with it the run.
-      if (!program_over_) throw machine::ProgramExit(0);
+      // The script has ended, and with it the run (a replay's ends with the program).
+      if (!program_over_ && !options_.replay) throw machine::ProgramExit(0);
       return;
+    }
+    if (options_.replay && script_.commands[next_command_].op == ScriptOp::Clock &&
+        !in_time_of_day_ && !program_over_) {
+      return;  // the time the program's next reading of the clock gets
     }
     const ScriptCommand& command = script_.commands[next_command_++];
     if (program_over_ && (command.op == ScriptOp::Wait || command.op == ScriptOp::Key ||
@@ -150,6 +172,7 @@ void HeadlessHost::advance_to(int64_t t_us) {
     int64_t next = t_us;
     if (resume_at_us_ > now_us_) next = std::min(next, resume_at_us_);
     if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
+    if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
     if (next <= now_us_) {
       if (now_us_ >= t_us) return;
       next = t_us;
@@ -172,11 +195,35 @@ void HeadlessHost::poll_keys() {
   log_started_tones();
   run_due_commands();
   ++key_reads_;
+  if (options_.recorder) options_.recorder->read();
+}
+
+bool HeadlessHost::keys_exhausted() const {
+  for (size_t i = next_command_; i < script_.commands.size(); ++i) {
+    const ScriptOp op = script_.commands[i].op;
+    if (op == ScriptOp::Key || op == ScriptOp::Type) return false;
+  }
+  return true;
 }
 
 void HeadlessHost::wait_for_input() {
   run_due_commands();
   if (!machine_.keys.empty()) return;
+  if (options_.replay) {
+    // The recorded run went no further than this prompt (or the replay has parted from it: the
+    // recording's next event is a reading of the clock, which no prompt makes). What is left of
+    // the script (dumps of the screen as it stands) runs as at the program's end, and so does
+    // the run.
+    const bool astray = next_command_ < script_.commands.size() &&
+                        script_.commands[next_command_].op == ScriptOp::Clock;
+    if (astray || keys_exhausted()) {
+      std::fprintf(stderr, astray ? "skyward-guard: the replay has parted from the recording\n"
+                                  : "skyward-guard: the recording ends with the game waiting "
+                                    "for a key\n");
+      finish();
+      throw machine::ProgramExit(astray ? 3 : 0);
+    }
+  }
   if (reads_hold_ >= 0) {
     // The script waits for the program's key reads, and this prompt is about to make more.
     advance_to(now_us_ + 1000);
@@ -187,6 +234,7 @@ void HeadlessHost::wait_for_input() {
   int64_t next = kNever;
   if (resume_at_us_ > now_us_) next = resume_at_us_;
   if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
+  if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
   if (next == kNever) next = now_us_ + 1000;
   advance_to(next);
 }
@@ -212,9 +260,20 @@ void HeadlessHost::wait_for_tones(const std::function<bool(const machine::TonePl
 }
 
 machine::TimeOfDay HeadlessHost::time_of_day() {
-  if (!program_over_) run_due_commands();
-  return machine::from_hundredths(machine::to_hundredths(options_.clock) +
-                                  clock_offset_hundredths_ + now_us_ / 10'000);
+  if (!program_over_) {
+    in_time_of_day_ = true;
+    try {
+      run_due_commands();
+    } catch (...) {
+      in_time_of_day_ = false;
+      throw;
+    }
+    in_time_of_day_ = false;
+  }
+  const machine::TimeOfDay time = machine::from_hundredths(
+      machine::to_hundredths(options_.clock) + clock_offset_hundredths_ + now_us_ / 10'000);
+  if (options_.recorder) options_.recorder->clock(time);
+  return time;
 }
 
 void HeadlessHost::program_ended() {

@@ -14,10 +14,17 @@
 
 namespace sg::host {
 
+class Recorder;
+
 struct HeadlessOptions {
   machine::TimeOfDay clock{12, 0, 0, 0};  // time of day at start
   std::string sound_log_path;             // empty: no log
   int64_t pass_period_us = 40'000;
+  // A recorded game played back: the run goes on after the script until the program ends (or
+  // waits for a key the script no longer has), and each "clock" is the time of day the program's
+  // next reading of it gets, exactly.
+  bool replay = false;
+  Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
 };
 
 class HeadlessHost : public machine::Host {
@@ -47,6 +54,8 @@ class HeadlessHost : public machine::Host {
   void run_due_commands();
   void execute(const ScriptCommand& command);
   void log_started_tones();
+  // Whether no key is left in the script for the program to be given.
+  bool keys_exhausted() const;
   [[noreturn]] void fail(int status, const std::string& message);
 
   machine::Machine& machine_;
@@ -57,6 +66,8 @@ class HeadlessHost : public machine::Host {
   int64_t cycles_ = 0;
   int64_t resume_at_us_ = 0;        // a "wait" holds the script until then
   int64_t until_deadline_us_ = -1;  // an "until" holds the script until its text shows
+  int64_t end_deadline_us_ = -1;    // an "end" holds the script until the program has ended
+  bool in_time_of_day_ = false;     // a replay's "clock" waits for the program to read the time
   int64_t last_pass_us_ = 0;
   int64_t key_reads_ = 0;                // poll_keys calls so far: the program's key reads
   int64_t reads_hold_ = -1;              // a "reads" holds the script until that many key reads

@@ -219,8 +219,9 @@ WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers) {
     case SDLK_F4:
       return has(modifiers, KMOD_ALT) ? WindowKey::Close : WindowKey::None;
     case SDLK_F12:
+      return WindowKey::Screenshot;
     case SDLK_PAUSE:
-      return WindowKey::Reserved;
+      return WindowKey::Pause;
     default:
       return WindowKey::None;
   }

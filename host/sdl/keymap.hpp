@@ -18,7 +18,8 @@ enum class WindowKey {
   None,
   ToggleFullscreen,  // F11, Alt+Enter
   Close,             // Alt+F4, where no window manager has taken it: ends the program
-  Reserved,          // F12, Pause: kept free for the window's later use
+  Screenshot,        // F12: the picture saved as a PNG
+  Pause,             // Pause: the whole machine stands still until it is pressed again
 };
 
 WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers);

@@ -1,5 +1,6 @@
-// Where the picture goes in the window: a 4:3 area (pixels 1.2 times as tall as wide in the
-// 320x200 mode), and the whole-number enlargement done sharply before the last smooth step.
+// Where the picture goes in the window: an area of the chosen shape (4:3 makes pixels of the
+// 320x200 mode 1.2 times as tall as wide; 16:10 makes them square), either enlarged by whole
+// numbers sharply before a last smooth step, or by whole numbers only.
 #pragma once
 
 namespace sg::host {
@@ -12,8 +13,22 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
-// The largest 4:3 area of an output of that size, centred (black bars fill the rest).
-Area picture_area(int output_w, int output_h);
+// The shape of the whole picture, width to height.
+struct Ratio {
+  int num = 4;
+  int den = 3;
+};
+constexpr Ratio kFourThree{4, 3};
+constexpr Ratio kSquarePixels{8, 5};  // 320x200 with square pixels
+
+// The largest area of that shape in an output of that size, centred (black bars fill the rest).
+Area picture_area(int output_w, int output_h, Ratio ratio = kFourThree);
+
+// The largest area in which every frame pixel is a whole number of output pixels across and
+// down, centred, in the shape nearest the wanted one: the tallest enlargement whose shape is
+// within about an eighth of the wanted one, else the closest shape there is (the largest of
+// those). An output smaller than the frame gets picture_area's.
+Area integer_area(int frame_w, int frame_h, int output_w, int output_h, Ratio ratio = kFourThree);
 
 struct Prescale {
   int x = 1;

@@ -173,7 +173,15 @@ class SdlAudioDevice final : public SdlAudio {
   }
 
   bool running() const override {
-    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
+    if (device_ == 0) return false;
+    const SDL_AudioStatus status = SDL_GetAudioDeviceStatus(device_);
+    return status == SDL_AUDIO_PLAYING || (paused_ && status == SDL_AUDIO_PAUSED);
+  }
+
+  void set_paused(bool paused) override {
+    if (device_ == 0 || paused == paused_) return;
+    paused_ = paused;
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
   }
 
   int sample_rate() const override { return renderer_ ? renderer_->sample_rate() : 0; }
@@ -190,6 +198,7 @@ class SdlAudioDevice final : public SdlAudio {
   float gain_;
   bool started_audio_;
   SDL_AudioDeviceID device_ = 0;
+  bool paused_ = false;
   std::optional<SpeakerRenderer> renderer_;
 };
 

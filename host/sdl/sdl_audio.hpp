@@ -56,6 +56,8 @@ class SdlAudio {
   virtual bool running() const = 0;
   // The device's rate; it is fed mono 32-bit float samples (SDL converts where it must).
   virtual int sample_rate() const = 0;
+  // Stops asking for samples (the tone player stands still with it) or starts again.
+  virtual void set_paused(bool paused) = 0;
 };
 
 }  // namespace sg::host

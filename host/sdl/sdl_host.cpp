@@ -1,8 +1,12 @@
-// The window host: presents the adapter in a window, takes keys from the keyboard, runs on real
-// time and plays the speaker on the audio device (or, without one, keeps its clock silently).
+// The window host: presents the adapter in a window, takes keys from the keyboard and game
+// controllers, runs on real time and plays the speaker on the audio device (or, without one,
+// keeps its clock silently). The window's own additions (pause, screenshots, recording, replay,
+// display options) stay outside the machine: nothing of them reaches the program's state.
 #include "host/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,12 +15,16 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
+#include "host/sdl/overlay.hpp"
 #include "host/sdl/scaling.hpp"
+#include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "machine/render.hpp"
 #include "machine/stop.hpp"
@@ -34,12 +42,34 @@ constexpr int64_t kCursorHalfUs = 133'333;
 constexpr int64_t kInputWaitUs = kFrameUs;
 // While the audio device plays the tones, a wait for them looks again at most this often.
 constexpr int64_t kToneLookUs = 1'000;
+// Only the headless host reads the tone player's log of started tones; it is emptied this often
+// so that it does not grow to its limit.
+constexpr int64_t kToneLogDrainUs = 1'000'000;
+// How long the gamepad's digit chooser stays on the screen after a change.
+constexpr int64_t kDigitShownUs = 2'000'000;
+// How dark the scanlines are (alpha of black over every other row of the window).
+constexpr uint8_t kScanlineAlpha = 64;
+// While paused, the host looks for a stop signal at least this often.
+constexpr int kPausedLookMs = 100;
 
 bool phase_visible(int64_t now_us, int64_t half_period_us) {
   return (now_us / half_period_us) % 2 == 0;
 }
 int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
   return (now_us / half_period_us + 1) * half_period_us;
+}
+
+// The operating system's time of day, with hundredths.
+machine::TimeOfDay wall_time_of_day() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+          static_cast<int>(std::clamp<int64_t>(hundredths, 0, 99))};
 }
 
 // Whether an OpenGL renderer is drawn by the processor (no graphics hardware, a virtual display).
@@ -61,10 +91,37 @@ bool drawn_by_software_gl(SDL_Renderer* renderer) {
   return false;
 }
 
+// Sends the process's error output to /dev/null while it lives: the audio libraries under SDL
+// print their own complaints on machines without a sound card, where one line of ours says it.
+class QuietErrors {
+ public:
+  QuietErrors() {
+    std::fflush(stderr);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    if (null_fd >= 0) close(null_fd);
+  }
+  ~QuietErrors() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 class SdlHost final : public machine::Host {
  public:
   SdlHost(machine::Machine& machine, const SdlOptions& options)
-      : machine_(machine), options_(options) {}
+      : machine_(machine), options_(options) {
+    if (options_.replay) replay_.emplace(std::move(*options_.replay));
+    options_.replay.reset();
+  }
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -86,9 +143,24 @@ class SdlHost final : public machine::Host {
   // Sleeps until wake_us at the latest, or until the next frame is due or an event arrives.
   void idle_until(int64_t wake_us);
   void handle_event(const SDL_Event& event);
+  void handle_key_down(const SDL_KeyboardEvent& key);
   void drain_events();
   void deliver_keys();
   void toggle_fullscreen();
+  void take_screenshot();
+
+  // Pause: the machine's clock, passes and tones stand still.
+  int64_t raw_us() const;
+  void set_paused(bool paused);
+  void wait_while_paused();
+
+  // Game controllers.
+  void add_pad(int device_index);
+  void remove_pad(SDL_JoystickID id);
+  void act_on_pad(const std::vector<PadEvent>& events);
+  int64_t next_pad_repeat_us() const;
+
+  void end_replay_if_over(bool program_waits);
 
   void start_silent_tones();
   void run_silent_tones();
@@ -99,6 +171,8 @@ class SdlHost final : public machine::Host {
   void present(int64_t now);
   bool make_textures(int frame_w, int frame_h, const Prescale& prescale);
   void destroy_textures();
+  void draw_scanlines(const Area& area);
+  void draw_mark(const std::string& text, const Area& area, bool at_top);
 
   machine::Machine& machine_;
   SdlOptions options_;
@@ -106,8 +180,10 @@ class SdlHost final : public machine::Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_RendererInfo renderer_info_{};
-  SDL_Texture* frame_texture_ = nullptr;  // the adapter's picture, 1:1
-  SDL_Texture* sharp_texture_ = nullptr;  // enlarged by whole numbers, nearest neighbour
+  SDL_Texture* frame_texture_ = nullptr;       // the adapter's picture, 1:1
+  SDL_Texture* sharp_texture_ = nullptr;       // enlarged by whole numbers, nearest neighbour
+  std::map<std::string, SDL_Texture*> marks_;  // the window's text marks, by their text
+  std::vector<SDL_Rect> scanlines_;
   int frame_w_ = 0;
   int frame_h_ = 0;
   Prescale prescale_{};
@@ -116,6 +192,12 @@ class SdlHost final : public machine::Host {
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
   int64_t last_pass_us_ = -1;
+
+  // Pause.
+  bool paused_ = false;
+  bool paused_by_focus_ = false;
+  int64_t pause_began_raw_us_ = 0;
+  int64_t paused_total_us_ = 0;
 
   // Presenting.
   int64_t last_present_us_ = -kFrameUs;
@@ -130,16 +212,30 @@ class SdlHost final : public machine::Host {
   // Keys.
   KeyJoiner joiner_;
   std::vector<machine::Key> typed_;
+  int64_t key_reads_ = 0;  // poll_keys calls so far
+  std::optional<ReplayCursor> replay_;
+
+  // Game controllers, by their instance id.
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    PadMapper mapper;
+  };
+  std::map<SDL_JoystickID, Pad> pads_;
+  std::vector<PadEvent> pad_events_;
+  int shown_digit_ = 0;
+  int64_t digit_shown_until_us_ = -1;
 
   // Sound: the device, or the wall clock when there is none.
   std::unique_ptr<SdlAudio> audio_;
   bool silent_tones_ = false;
   int64_t silent_start_us_ = 0;
   int64_t silent_cycles_ = 0;
+  int64_t tone_log_drained_us_ = 0;
 };
 
 SdlHost::~SdlHost() {
   audio_.reset();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   destroy_textures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -182,6 +278,9 @@ bool SdlHost::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  // Without controller support the keyboard still plays; controllers present now and later
+  // arrive as events.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // SDL falls back to drawing into memory when no display works: a window nobody can see.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
@@ -198,7 +297,8 @@ bool SdlHost::open(std::string& error) {
     scale = default_window_scale(usable.w, usable.h);
   }
   const int width = 320 * scale;
-  const int height = 240 * scale;
+  // The window takes the picture's shape, so that it starts without bars.
+  const int height = width * options_.aspect.den / options_.aspect.num;
   if (!create_window(width, height, error)) return false;
   const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
   // The software renderer draws straight into the window's pixels, not through a texture of the
@@ -227,14 +327,20 @@ bool SdlHost::open(std::string& error) {
   SDL_GetRendererInfo(renderer_, &renderer_info_);
   SDL_StartTextInput();
 
-  std::string audio_error;
-  audio_ = SdlAudio::open(machine_.tones, {options_.mute, options_.volume}, audio_error);
-  if (!audio_) {
-    if (!options_.mute) {
+  if (options_.mute) {
+    // Nothing to hear: the device is not even opened, and the tones keep their time silently.
+    start_silent_tones();
+  } else {
+    std::string audio_error;
+    {
+      const QuietErrors quiet;
+      audio_ = SdlAudio::open(machine_.tones, {false, options_.volume}, audio_error);
+    }
+    if (!audio_) {
       std::fprintf(stderr, "skyward-guard: no audio device (%s); playing silently\n",
                    audio_error.c_str());
+      start_silent_tones();
     }
-    start_silent_tones();
   }
   present(now_us());
   return true;
@@ -242,35 +348,45 @@ bool SdlHost::open(std::string& error) {
 
 // ---- Time ------------------------------------------------------------------------------------
 
-int64_t SdlHost::now_us() {
+int64_t SdlHost::raw_us() const {
   const uint64_t ticks = SDL_GetPerformanceCounter() - counter_start_;
   // Split so that the multiplication cannot overflow however long the program runs.
   return static_cast<int64_t>(ticks / counter_hz_ * 1'000'000 +
                               ticks % counter_hz_ * 1'000'000 / counter_hz_);
 }
 
+// The machine's time leaves out every pause, so waits and passes go on where they stopped.
+int64_t SdlHost::now_us() {
+  return (paused_ ? pause_began_raw_us_ : raw_us()) - paused_total_us_;
+}
+
 machine::TimeOfDay SdlHost::time_of_day() {
   service();
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
-  const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
-  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-          static_cast<int>(std::clamp<int64_t>(hundredths, 0, 99))};
+  machine::TimeOfDay time;
+  if (replay_) {
+    if (const auto recorded = replay_->take_clock())
+      time = *recorded;
+    else
+      time = wall_time_of_day();
+  } else {
+    time = wall_time_of_day();
+  }
+  if (options_.recorder) options_.recorder->clock(time);
+  return time;
 }
 
 // ---- The Host's waits ------------------------------------------------------------------------
 
 void SdlHost::poll_keys() {
   service();
+  ++key_reads_;
+  if (options_.recorder) options_.recorder->read();
 }
 
 void SdlHost::wait_for_input() {
   service();
   if (!machine_.keys.empty()) return;
+  end_replay_if_over(true);
   idle_until(now_us() + kInputWaitUs);
   service();
 }
@@ -326,18 +442,25 @@ void SdlHost::service() {
     throw machine::ProgramExit(128 + signal_number);
   }
   drain_events();
+  while (paused_) wait_while_paused();
   if (audio_ && !audio_->running()) {
     audio_.reset();
     std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
     start_silent_tones();
   }
   run_silent_tones();
+  const int64_t now = now_us();
+  if (now - tone_log_drained_us_ >= kToneLogDrainUs) {
+    machine_.tones.take_started();
+    tone_log_drained_us_ = now;
+  }
   present_if_due();
 }
 
 void SdlHost::idle_until(int64_t wake_us) {
   const int64_t now = now_us();
   wake_us = std::min(wake_us, next_present_due(now));
+  if (const int64_t repeat = next_pad_repeat_us(); repeat >= 0) wake_us = std::min(wake_us, repeat);
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
   if (wait_us < 1000) {
@@ -350,36 +473,132 @@ void SdlHost::idle_until(int64_t wake_us) {
   }
 }
 
+// ---- Pause -----------------------------------------------------------------------------------
+
+void SdlHost::set_paused(bool paused) {
+  if (paused == paused_) return;
+  const int64_t raw = raw_us();
+  if (paused) {
+    pause_began_raw_us_ = raw;
+  } else {
+    paused_total_us_ += raw - pause_began_raw_us_;
+    paused_by_focus_ = false;
+  }
+  paused_ = paused;
+  if (audio_) audio_->set_paused(paused);
+  force_present_ = true;
+}
+
+void SdlHost::wait_while_paused() {
+  if (force_present_ && !minimized_) present(now_us());
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, kPausedLookMs) == 1) {
+    handle_event(event);
+    while (SDL_PollEvent(&event) == 1) handle_event(event);
+  }
+  joiner_.flush(typed_);
+  typed_.clear();  // keys typed while paused reach nothing
+  if (const int signal_number = machine::stop_requested(); signal_number != 0) {
+    throw machine::ProgramExit(128 + signal_number);
+  }
+}
+
 // ---- Events and keys -------------------------------------------------------------------------
 
 void SdlHost::drain_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle_event(event);
   joiner_.flush(typed_);
+  if (!pads_.empty()) {
+    pad_events_.clear();
+    const int64_t now = now_us();
+    for (auto& [id, pad] : pads_) pad.mapper.tick(now, pad_events_);
+    act_on_pad(pad_events_);
+  }
   deliver_keys();
 }
 
 void SdlHost::deliver_keys() {
+  if (paused_) {
+    typed_.clear();  // keys typed while paused reach nothing
+    return;
+  }
+  if (replay_) {
+    // The recording plays; what is typed live reaches nothing until it has run out.
+    typed_.clear();
+    replay_->take_keys(key_reads_, typed_);
+  }
   // A key typed into a full buffer is lost, as on the machine.
-  for (const machine::Key& key : typed_) machine_.keys.push(key);
+  for (const machine::Key& key : typed_) {
+    if (machine_.keys.push(key) && options_.recorder) options_.recorder->key(key);
+  }
   typed_.clear();
+  end_replay_if_over(false);
+}
+
+// The keyboard takes over once the recording has no more to give: at once where the recorded
+// run was ended from outside, else when the program waits for a key.
+void SdlHost::end_replay_if_over(bool program_waits) {
+  if (!replay_ || !replay_->finished(key_reads_)) return;
+  if (!program_waits && !replay_->at_quit(key_reads_)) return;
+  replay_.reset();
+  std::fprintf(stderr, "skyward-guard: the recording has ended; the keyboard plays on\n");
+}
+
+void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
+  const SDL_Keycode key = key_event.keysym.sym;
+  const uint16_t modifiers = key_event.keysym.mod;
+  const bool first = key_event.repeat == 0;
+  switch (window_key_for(key, modifiers)) {
+    case WindowKey::Close:
+      throw machine::ProgramExit(0);
+    case WindowKey::ToggleFullscreen:
+      if (first) toggle_fullscreen();
+      break;
+    case WindowKey::Screenshot:
+      if (first) take_screenshot();
+      break;
+    case WindowKey::Pause:
+      if (first) set_paused(!paused_);
+      break;
+    case WindowKey::None:
+      break;
+  }
+  joiner_.key_down(key, modifiers, typed_);
 }
 
 void SdlHost::handle_event(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       throw machine::ProgramExit(0);
-    case SDL_KEYDOWN: {
-      const SDL_Keycode key = event.key.keysym.sym;
-      const uint16_t modifiers = event.key.keysym.mod;
-      const WindowKey window_key = window_key_for(key, modifiers);
-      if (window_key == WindowKey::Close) throw machine::ProgramExit(0);
-      if (window_key == WindowKey::ToggleFullscreen && event.key.repeat == 0) toggle_fullscreen();
-      joiner_.key_down(key, modifiers, typed_);
+    case SDL_KEYDOWN:
+      handle_key_down(event.key);
       break;
-    }
     case SDL_TEXTINPUT:
       joiner_.text_input(event.text.text, typed_);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      add_pad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      remove_pad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (auto it = pads_.find(event.cbutton.which); it != pads_.end()) {
+        pad_events_.clear();
+        it->second.mapper.button(static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                                 event.type == SDL_CONTROLLERBUTTONDOWN, now_us(), pad_events_);
+        act_on_pad(pad_events_);
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (auto it = pads_.find(event.caxis.which); it != pads_.end()) {
+        pad_events_.clear();
+        it->second.mapper.axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis),
+                               event.caxis.value, now_us(), pad_events_);
+        act_on_pad(pad_events_);
+      }
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -398,6 +617,16 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           force_present_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (options_.pause_on_focus_loss && !paused_) {
+            set_paused(true);
+            paused_by_focus_ = true;
+          }
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // A pause asked for with the Pause key lasts until that key ends it.
+          if (paused_ && paused_by_focus_) set_paused(false);
           break;
         default:
           break;
@@ -425,6 +654,75 @@ void SdlHost::toggle_fullscreen() {
   force_present_ = true;
 }
 
+void SdlHost::take_screenshot() {
+  // The picture as shown, at the adapter's own resolution.
+  const int64_t now = now_us();
+  machine::Frame frame;
+  machine::render_frame(machine_.video, phase_visible(now, kBlinkHalfUs),
+                        phase_visible(now, kCursorHalfUs), frame);
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char folder[4096];
+  std::string saved;
+  std::string error;
+  if (!getcwd(folder, sizeof folder)) {
+    std::fprintf(stderr, "skyward-guard: cannot save a screenshot: no current folder\n");
+  } else if (save_screenshot(frame, folder, local, saved, error)) {
+    std::printf("skyward-guard: screenshot saved as %s\n", saved.c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
+  }
+}
+
+// ---- Game controllers ------------------------------------------------------------------------
+
+void SdlHost::add_pad(int device_index) {
+  SDL_GameController* controller = SDL_GameControllerOpen(device_index);
+  if (!controller) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (pads_.count(id) != 0) {
+    SDL_GameControllerClose(controller);  // one already open: SDL counts its openings
+    return;
+  }
+  pads_[id].controller = controller;
+}
+
+void SdlHost::remove_pad(SDL_JoystickID id) {
+  const auto it = pads_.find(id);
+  if (it == pads_.end()) return;
+  SDL_GameControllerClose(it->second.controller);
+  pads_.erase(it);
+}
+
+void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
+  for (const PadEvent& event : events) {
+    switch (event.kind) {
+      case PadEvent::Kind::Key:
+        if (!paused_) typed_.push_back(event.key);
+        break;
+      case PadEvent::Kind::Pause:
+        set_paused(!paused_);
+        break;
+      case PadEvent::Kind::DigitChanged:
+        shown_digit_ = event.digit;
+        digit_shown_until_us_ = now_us() + kDigitShownUs;
+        force_present_ = true;
+        break;
+    }
+  }
+}
+
+int64_t SdlHost::next_pad_repeat_us() const {
+  int64_t next = -1;
+  for (const auto& [id, pad] : pads_) {
+    const int64_t due = pad.mapper.next_repeat_us();
+    if (due >= 0 && (next < 0 || due < next)) next = due;
+  }
+  return next;
+}
+
 // ---- Tones without an audio device -----------------------------------------------------------
 
 void SdlHost::start_silent_tones() {
@@ -448,6 +746,7 @@ bool SdlHost::picture_changed(int64_t now) const {
   if (force_present_ || machine_.video.revision != shown_revision_) return true;
   if (has_blinking_text_ && phase_visible(now, kBlinkHalfUs) != shown_blink_) return true;
   if (has_cursor_ && phase_visible(now, kCursorHalfUs) != shown_cursor_) return true;
+  if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) return true;
   return false;
 }
 
@@ -457,6 +756,7 @@ int64_t SdlHost::next_present_due(int64_t now) const {
   int64_t due = kNever;
   if (has_blinking_text_) due = std::min(due, next_phase_change(now, kBlinkHalfUs));
   if (has_cursor_) due = std::min(due, next_phase_change(now, kCursorHalfUs));
+  if (digit_shown_until_us_ >= 0) due = std::min(due, digit_shown_until_us_);
   return due;
 }
 
@@ -490,46 +790,106 @@ void SdlHost::present(int64_t now) {
   shown_cursor_ = cursor;
   force_present_ = false;
   last_present_us_ = now;
+  if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) digit_shown_until_us_ = -1;
 
   int output_w = 0;
   int output_h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
-  const Area area = picture_area(output_w, output_h);
-  const Prescale prescale =
-      prescale_for(frame_.width, frame_.height, area, renderer_info_.max_texture_width,
-                   renderer_info_.max_texture_height);
-  if (!make_textures(frame_.width, frame_.height, prescale)) return;
-
-  SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
-                    frame_.width * static_cast<int>(sizeof(uint32_t)));
-  // Sharp first: whole-number enlargement, nearest neighbour.
-  SDL_SetRenderTarget(renderer_, sharp_texture_);
-  SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  // Then smooth, only for what is left to the area's size.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect target{area.x, area.y, area.w, area.h};
-  SDL_RenderCopy(renderer_, sharp_texture_, nullptr, &target);
+  Area area;
+  if (options_.integer_scaling) {
+    // Whole multiples only: the frame straight onto the area, nearest neighbour.
+    area = integer_area(frame_.width, frame_.height, output_w, output_h, options_.aspect);
+    if (!make_textures(frame_.width, frame_.height, Prescale{0, 0})) return;
+    SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
+                      frame_.width * static_cast<int>(sizeof(uint32_t)));
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{area.x, area.y, area.w, area.h};
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+  } else {
+    area = picture_area(output_w, output_h, options_.aspect);
+    const Prescale prescale =
+        prescale_for(frame_.width, frame_.height, area, renderer_info_.max_texture_width,
+                     renderer_info_.max_texture_height);
+    if (!make_textures(frame_.width, frame_.height, prescale)) return;
+    SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
+                      frame_.width * static_cast<int>(sizeof(uint32_t)));
+    // Sharp first: whole-number enlargement, nearest neighbour.
+    SDL_SetRenderTarget(renderer_, sharp_texture_);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    // Then smooth, only for what is left to the area's size.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{area.x, area.y, area.w, area.h};
+    SDL_RenderCopy(renderer_, sharp_texture_, nullptr, &target);
+  }
+  draw_scanlines(area);
+  if (paused_) draw_mark("PAUSED", area, true);
+  if (digit_shown_until_us_ >= 0) {
+    draw_mark("DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT", area, false);
+  }
   SDL_RenderPresent(renderer_);
 }
 
+void SdlHost::draw_scanlines(const Area& area) {
+  if (!options_.scanlines || area.h < 2) return;
+  // Every other row of the window a little darker; the rows between keep the true colours.
+  scanlines_.clear();
+  for (int y = area.y + 1; y < area.y + area.h; y += 2)
+    scanlines_.push_back({area.x, y, area.w, 1});
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, kScanlineAlpha);
+  SDL_RenderFillRects(renderer_, scanlines_.data(), static_cast<int>(scanlines_.size()));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
+
+// A mark in the adapter's font at the size of the picture's own pixels, centred across the
+// picture, near its top or its bottom.
+void SdlHost::draw_mark(const std::string& text, const Area& area, bool at_top) {
+  auto it = marks_.find(text);
+  if (it == marks_.end()) {
+    const OverlayImage image = overlay_image(text);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    if (!texture) return;
+    SDL_UpdateTexture(texture, nullptr, image.argb.data(),
+                      image.width * static_cast<int>(sizeof(uint32_t)));
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    it = marks_.emplace(text, texture).first;
+  }
+  int w = 0;
+  int h = 0;
+  SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h);
+  const int scale = std::max(1, area.h / machine::kGraphicsHeight);
+  const int gap = 8 * scale;
+  const SDL_Rect target{area.x + (area.w - w * scale) / 2,
+                        at_top ? area.y + gap : area.y + area.h - gap - h * scale, w * scale,
+                        h * scale};
+  SDL_RenderCopy(renderer_, it->second, nullptr, &target);
+}
+
 bool SdlHost::make_textures(int frame_w, int frame_h, const Prescale& prescale) {
-  if (frame_texture_ && sharp_texture_ && frame_w == frame_w_ && frame_h == frame_h_ &&
-      prescale == prescale_) {
+  // A prescale of {0, 0} asks for the frame's texture alone.
+  const bool sharp = prescale.x > 0;
+  if (frame_texture_ && (sharp_texture_ != nullptr) == sharp && frame_w == frame_w_ &&
+      frame_h == frame_h_ && prescale == prescale_) {
     return true;
   }
   destroy_textures();
   frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      frame_w, frame_h);
-  sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                     frame_w * prescale.x, frame_h * prescale.y);
-  if (!frame_texture_ || !sharp_texture_) {
+  if (sharp) {
+    sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       frame_w * prescale.x, frame_h * prescale.y);
+  }
+  if (!frame_texture_ || (sharp && !sharp_texture_)) {
     destroy_textures();
     return false;
   }
   SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
-  SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
+  if (sharp_texture_) SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
   frame_w_ = frame_w;
   frame_h_ = frame_h;
   prescale_ = prescale;
@@ -541,6 +901,8 @@ void SdlHost::destroy_textures() {
   if (sharp_texture_) SDL_DestroyTexture(sharp_texture_);
   frame_texture_ = nullptr;
   sharp_texture_ = nullptr;
+  for (auto& [text, texture] : marks_) SDL_DestroyTexture(texture);
+  marks_.clear();
 }
 
 }  // namespace

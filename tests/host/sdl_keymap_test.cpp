@@ -147,15 +147,15 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PcKeyTable, ::testing::ValuesIn(kCases), case_name);
 
-TEST(WindowKeys, AreFullscreenCloseAndTheReservedKeysOnly) {
+TEST(WindowKeys, AreFullscreenCloseScreenshotAndPauseOnly) {
   EXPECT_EQ(window_key_for(SDLK_F11, kNone), WindowKey::ToggleFullscreen);
   EXPECT_EQ(window_key_for(SDLK_RETURN, kAlt), WindowKey::ToggleFullscreen);
   EXPECT_EQ(window_key_for(SDLK_RETURN, KMOD_RALT), WindowKey::ToggleFullscreen);
   EXPECT_EQ(window_key_for(SDLK_KP_ENTER, kAlt), WindowKey::ToggleFullscreen);
   EXPECT_EQ(window_key_for(SDLK_F4, kAlt), WindowKey::Close);
   EXPECT_EQ(window_key_for(SDLK_F4, kNone), WindowKey::None);
-  EXPECT_EQ(window_key_for(SDLK_F12, kNone), WindowKey::Reserved);
-  EXPECT_EQ(window_key_for(SDLK_PAUSE, kNone), WindowKey::Reserved);
+  EXPECT_EQ(window_key_for(SDLK_F12, kNone), WindowKey::Screenshot);
+  EXPECT_EQ(window_key_for(SDLK_PAUSE, kNone), WindowKey::Pause);
   EXPECT_EQ(window_key_for(SDLK_RETURN, kNone), WindowKey::None);
   EXPECT_EQ(window_key_for(SDLK_RETURN, kCtrl), WindowKey::None);
   EXPECT_EQ(window_key_for(SDLK_F10, kNone), WindowKey::None);

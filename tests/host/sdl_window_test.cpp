@@ -1,8 +1,10 @@
 // The game in a real window, on a virtual X display of the test's own: the window opens, keys
-// typed into it reach the game, closing it ends the run; and with no display the program says
-// how to run without one. Also the pure geometry of the picture in the window.
+// typed into it reach the game, F12 saves the screen, closing it ends the run, a game played in
+// it replays headless to the same end; and with no display the program says how to run without
+// one. Also the pure geometry of the picture in the window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,6 +65,66 @@ TEST(Prescale, EnlargesToAtLeastTheAreaWithinTheTextureLimit) {
   EXPECT_EQ(prescale_for(320, 200, {0, 0, 2880, 2160}, 2048, 2048), (Prescale{6, 10}));
 }
 
+TEST(PictureArea, TakesTheShapeAsked) {
+  // Square pixels: the 320x200 picture as 16:10.
+  EXPECT_EQ(picture_area(640, 480, kSquarePixels), (Area{0, 40, 640, 400}));
+  EXPECT_EQ(picture_area(1920, 1080, kSquarePixels), (Area{96, 0, 1728, 1080}));
+}
+
+TEST(IntegerArea, UsesWholeMultiplesInTheNearestShape) {
+  struct Case {
+    const char* name;
+    int frame_w, frame_h, out_w, out_h;
+    Ratio ratio;
+    Area expected;
+  };
+  const Case cases[] = {
+      // 4:3 wants 320x200 pixels 5 wide to 6 tall.
+      {"exactly 4:3 at 5x6", 320, 200, 1600, 1200, kFourThree, {0, 0, 1600, 1200}},
+      {"3x4 (1.2) is within an eighth of 4:3",
+       320,
+       200,
+       1280,
+       960,
+       kFourThree,
+       {160, 80, 960, 800}},
+      {"4x5 in a desktop of 1080 rows (1.28)",
+       320,
+       200,
+       1920,
+       1080,
+       kFourThree,
+       {320, 40, 1280, 1000}},
+      {"no close shape fits: the closest, largest (3x3, 1.6)",
+       320,
+       200,
+       960,
+       720,
+       kFourThree,
+       {0, 60, 960, 600}},
+      {"square pixels: the same whole number both ways",
+       320,
+       200,
+       1024,
+       768,
+       kSquarePixels,
+       {32, 84, 960, 600}},
+      {"80 columns with square-pixel shape: half-wide pixels",
+       640,
+       200,
+       1280,
+       960,
+       kSquarePixels,
+       {0, 80, 1280, 800}},
+      {"exactly the frame", 320, 200, 320, 240, kSquarePixels, {0, 20, 320, 200}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(integer_area(c.frame_w, c.frame_h, c.out_w, c.out_h, c.ratio), c.expected) << c.name;
+  }
+  EXPECT_EQ(integer_area(320, 200, 300, 200, kFourThree), picture_area(300, 200, kFourThree))
+      << "smaller than the frame: no whole multiple fits, so the picture is scaled down";
+}
+
 TEST(DefaultWindowScale, LeavesRoomOnTheDesktop) {
   EXPECT_EQ(default_window_scale(1024, 768), 2);   // 640x480
   EXPECT_EQ(default_window_scale(1920, 1050), 3);  // 960x720
@@ -99,10 +163,11 @@ std::vector<std::string> environment_with(const std::vector<std::string>& settin
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd,
-          int stderr_fd, int fd3 = -1) {
+          int stderr_fd, int fd3 = -1, const std::string& folder = "") {
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
       const int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, 0);
       dup2(stdout_fd >= 0 ? stdout_fd : null_fd, 1);
@@ -156,10 +221,11 @@ class Process {
 
 // Runs a tool to its end (killing it after the timeout) and returns what it wrote.
 std::string run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     std::chrono::milliseconds timeout, int* status = nullptr) {
+                     std::chrono::milliseconds timeout, int* status = nullptr,
+                     const std::string& folder = "") {
   int out[2];
   if (pipe(out) != 0) return {};
-  Process p(argv, env, out[1], -1);
+  Process p(argv, env, out[1], -1, -1, folder);
   close(out[1]);
   std::string text;
   const auto deadline = Clock::now() + timeout;
@@ -252,14 +318,26 @@ class InAWindow : public ::testing::Test {
     return environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"});
   }
 
-  // Starts the game, its error output kept in a file named after the test.
-  std::unique_ptr<Process> start_game() {
+  // Starts the game in a folder of the test's own (where screenshots and recordings go), its
+  // output kept in files there.
+  std::unique_ptr<Process> start_game(const std::vector<std::string>& extra = {},
+                                      bool with_sound = false) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    err_path_ = std::string(SG_OUTPUT_DIR) + "/sdl_window_" + info->name() + ".err";
+    folder_ = std::string(SG_OUTPUT_DIR) + "/sdl_window/" + info->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    err_path_ = folder_ + "/stderr.txt";
+    out_path_ = folder_ + "/stdout.txt";
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{SG_BINARY, "--pass-ms", "40"};
+    if (!with_sound) argv.push_back("--mute");
+    argv.insert(argv.end(), extra.begin(), extra.end());
     auto game = std::make_unique<Process>(
-        std::vector<std::string>{SG_BINARY, "--mute", "--pass-ms", "40"}, env(), -1, err);
+        argv, with_sound ? environment_with({"DISPLAY=" + display_}) : env(), out, err, -1,
+        folder_);
     close(err);
+    close(out);
     return game;
   }
 
@@ -281,10 +359,13 @@ class InAWindow : public ::testing::Test {
   }
 
   std::string errors() const { return read_file(err_path_); }
+  std::string output() const { return read_file(out_path_); }
 
   static Process* server_;
   static std::string display_;
+  std::string folder_;
   std::string err_path_;
+  std::string out_path_;
 };
 
 Process* InAWindow::server_ = nullptr;
@@ -301,6 +382,21 @@ TEST_F(InAWindow, OpensAndClosingItEndsTheRunWithStatus0) {
   const auto status = game->wait(10s);
   ASSERT_TRUE(status) << "the window was closed but the program runs on";
   EXPECT_EQ(*status, 0) << errors();
+}
+
+TEST_F(InAWindow, AnAudioDeviceThatCannotOpenIsReportedInOneLineOfOurOwn) {
+  // With whatever sound the machine has (none, on a build server): the libraries beneath say
+  // nothing of their own, and a device that fails is one line of ours.
+  auto game = start_game({}, true);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << errors();
+  game->signal(SIGTERM);
+  ASSERT_TRUE(game->wait(5s));
+  const std::string said = errors();
+  EXPECT_LE(count_lines(said), 1) << said;
+  if (!said.empty()) {
+    EXPECT_EQ(said.rfind("skyward-guard: no audio device (", 0), 0U) << said;
+  }
 }
 
 TEST_F(InAWindow, ATerminationSignalEndsTheRunFromAWait) {
@@ -323,6 +419,19 @@ TEST_F(InAWindow, KeysTypedIntoTheWindowReachTheGame) {
   ASSERT_TRUE(status) << "Ctrl+C did not reach the handicap prompt\n" << errors();
   EXPECT_EQ(*status, 1) << errors();
   EXPECT_NE(errors().find("*Break*"), std::string::npos) << errors();
+
+  // F12 saved the screen as the adapter shows it, in the folder the game was started from, and
+  // said where in one line.
+  std::vector<std::string> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().filename().string().rfind("skyward-guard-", 0) == 0) {
+      shots.push_back(entry.path().string());
+    }
+  }
+  ASSERT_EQ(shots.size(), 1U) << output();
+  EXPECT_EQ(output(), "skyward-guard: screenshot saved as " + shots[0] + "\n");
+  EXPECT_TRUE(std::regex_search(shots[0], std::regex("/skyward-guard-\\d{8}-\\d{6}\\.png$")))
+      << shots[0];
 }
 
 // The window's picture, taken by the X server's window dump tool, as 0xRRGGBB pixels.
@@ -390,6 +499,103 @@ TEST_F(InAWindow, ShowsTheIntroAndTheYellowHandicapTitle) {
   }
   EXPECT_TRUE(emblem) << "the intro's emblem was never seen in its three colours";
   EXPECT_TRUE(yellow) << "the handicap screen's yellow title never appeared\n" << errors();
+}
+
+// A PNG's pixels as 0xRRGGBB, with its width; empty when it cannot be read.
+std::vector<uint32_t> png_pixels(const std::string& path, uint32_t& width) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = image.width;
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+  }
+  return pixels;
+}
+
+// Waits until at least `share` of the window shows that colour; returns its pixels then.
+std::vector<uint32_t> await_colour(const std::vector<std::string>& env, const std::string& window,
+                                   uint32_t colour, double share, Process& game,
+                                   std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline && game.running()) {
+    std::vector<uint32_t> pixels =
+        window_pixels(run_tool({"xwd", "-silent", "-id", window}, env, 10s));
+    const auto count = std::count(pixels.begin(), pixels.end(), colour);
+    if (!pixels.empty() &&
+        static_cast<double>(count) >= share * static_cast<double>(pixels.size())) {
+      return pixels;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
+  if (!installed("xwd")) GTEST_SKIP() << "xwd is not installed";
+  // At scale 1, square pixels and whole multiples only, the window is 320x200 and shows the
+  // adapter's frame pixel for pixel.
+  auto game = start_game(
+      {"--scale", "1", "--aspect", "1:1", "--integer-scaling", "on", "--record", "window.rec"});
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << errors();
+  ASSERT_FALSE(await_colour(env(), window, xrgb(14), 0.0001, *game, 60s).empty())
+      << "the handicap screen never showed\n"
+      << errors();
+  // Handicap 0: the missiles all come down at once. Warhead 5 after the briefing has been
+  // written (it discards keys typed before), any key, and a few moves and shots in the battle.
+  ASSERT_EQ(send_keys(window, {"0", "Return"}), 0);
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(send_keys(window, {"5"}), 0);
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_EQ(send_keys(window, {"space"}), 0);
+  std::this_thread::sleep_for(1500ms);
+  // Down to the lowest the sight goes, just above the second city, where the missiles aimed
+  // at it must pass: a shot there again and again.
+  std::vector<std::string> battle_keys(15, "Down");
+  battle_keys.push_back("Left");
+  for (int i = 0; i < 8; ++i) battle_keys.push_back("Escape");
+  ASSERT_EQ(send_keys(window, battle_keys), 0);
+  // The defeat screen's red fills most of the window.
+  const std::vector<uint32_t> defeat = await_colour(env(), window, xrgb(4), 0.5, *game, 120s);
+  ASSERT_EQ(defeat.size(), 320U * 200U) << "no defeat screen in a 320x200 window\n" << errors();
+  send_keys(window, {"n"});  // xdotool fails here as the window goes before the key comes up
+  const auto status = game->wait(20s);
+  ASSERT_TRUE(status) << "N did not end the game";
+  ASSERT_EQ(*status, 0) << errors();
+
+  // The recording, with a picture of the defeat screen before its answer and dumps of the end.
+  std::string recording = read_file(folder_ + "/window.rec");
+  const size_t answer = recording.rfind("reads ");
+  ASSERT_NE(answer, std::string::npos) << recording;
+  recording.insert(answer, "until DEMOTED 600000\nshot defeat.png\n");
+  recording += "end\nstate end.json\ntext end.txt\n";
+  std::ofstream(folder_ + "/replay.rec") << recording;
+  int replay_status = -1;
+  run_tool({SG_BINARY, "--headless", "--replay", "replay.rec"}, environment_with({}), 60s,
+           &replay_status, folder_);
+  ASSERT_EQ(replay_status, 0) << recording;
+
+  // The defeat screen as the replay drew it is the one the window showed.
+  uint32_t width = 0;
+  const std::vector<uint32_t> replayed = png_pixels(folder_ + "/defeat.png", width);
+  ASSERT_EQ(replayed.size(), 320U * 200U);
+  ASSERT_EQ(width, 320U);
+  int differing = 0;
+  for (size_t y = 0; y < 200; ++y) {
+    for (size_t x = 0; x < 320; ++x) {
+      differing += replayed[y * 320 + x] != defeat[y * 320 + x];
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the replayed defeat screen unlike the window's";
+  const std::string end = read_file(folder_ + "/end.json");
+  EXPECT_NE(end.find("\"handicap\": 0,"), std::string::npos) << end;
+  EXPECT_NE(end.find("\"warhead_size\": 5,"), std::string::npos) << end;
+  EXPECT_NE(end.find("\"key_text\": \"n\""), std::string::npos) << end;
 }
 
 }  // namespace

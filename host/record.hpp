@@ -1,0 +1,88 @@
+// Recorded games: the keys a run took and the times of day it read, written as a headless script
+// that plays the run again exactly; and such a script read back for a replay in the window.
+//
+// A run is fixed by what went into the key buffer between which two key reads (the program looks
+// at the buffer only right after a read) and by each time of day it read. So a recording is a
+// list of "reads N" (the reads made so far, when that has moved), "key NAME" and
+// "clock HH:MM:SS.hh" lines, and "quit" when the run was ended from outside.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/script.hpp"
+#include "machine/clock.hpp"
+#include "machine/key_buffer.hpp"
+
+namespace sg::host {
+
+// HH:MM:SS.hh, as the script's clock command reads it.
+std::string clock_text(const machine::TimeOfDay& time);
+
+// Writes a run as it happens. Each line is flushed at once, so a run that ends abruptly (a closed
+// window, a crash) keeps what it recorded.
+class Recorder {
+ public:
+  // Creates or truncates the file; nullptr with a one-line reason when it cannot.
+  static std::unique_ptr<Recorder> open(const std::string& path, std::string& error);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // The program has read the keyboard once more (called as a poll_keys call ends).
+  void read() { ++reads_; }
+  int64_t reads() const { return reads_; }
+  // A key went into the key buffer.
+  void key(machine::Key key);
+  // The program read the time of day and was given this.
+  void clock(const machine::TimeOfDay& time);
+  // The run was ended from outside (window closed, script over, signal): a replay stops here.
+  void quit();
+
+ private:
+  explicit Recorder(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  void write(const std::string& line);
+
+  std::FILE* file_;
+  std::string path_;
+  int64_t reads_ = 0;
+  int64_t written_reads_ = 0;
+  bool failed_ = false;
+};
+
+struct ReplayEvent {
+  enum class Kind { Key, Clock, Quit };
+  Kind kind = Kind::Key;
+  int64_t reads = 0;  // due once the program has read the keyboard this often
+  machine::Key key;
+  machine::TimeOfDay clock;
+};
+
+// The events of a recording; nullopt with a message naming the line when the script holds
+// anything but reads, key, type, clock and quit (or comments).
+std::optional<std::vector<ReplayEvent>> replay_events(const Script& script, std::string& error);
+
+// Plays a recording's events back as the program reads the keyboard and the clock.
+class ReplayCursor {
+ public:
+  explicit ReplayCursor(std::vector<ReplayEvent> events) : events_(std::move(events)) {}
+  // Appends the keys due after `reads` key reads, in order; stops before a time of day still to
+  // be read, so that keys recorded after it wait for it.
+  void take_keys(int64_t reads, std::vector<machine::Key>& out);
+  // The recorded time of day when it is the next event (nullopt otherwise: the live clock).
+  std::optional<machine::TimeOfDay> take_clock();
+  // Whether nothing more will come after `reads` reads: the end, or the recorded run's quit.
+  bool finished(int64_t reads) const;
+  // Whether the recorded run was ended from outside at this point.
+  bool at_quit(int64_t reads) const;
+
+ private:
+  std::vector<ReplayEvent> events_;
+  size_t next_ = 0;
+};
+
+}  // namespace sg::host

@@ -1,0 +1,342 @@
+// Recorded games: what a recording holds, how the headless host plays one back exactly (each
+// time of day as recorded, the run going on to the program's own end), and a scripted game
+// recorded and replayed by the real program with the same end.
+#include "host/record.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/options.hpp"
+#include "host/headless/headless_host.hpp"
+#include "host/script.hpp"
+#include "machine/machine.hpp"
+
+namespace sg::host {
+namespace {
+
+namespace fs = std::filesystem;
+using machine::Key;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path test_dir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::path(SG_OUTPUT_DIR) / "record" / info->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+Script parse_ok(const std::string& source) {
+  std::string error;
+  auto script = parse_script(source, error);
+  EXPECT_TRUE(script.has_value()) << error;
+  return script ? *script : Script{};
+}
+
+// What follows the recording's first line (a comment saying what the file is).
+std::string body(const std::string& recording) {
+  return recording.substr(recording.find('\n') + 1);
+}
+
+// ---- The recording -----------------------------------------------------------------------------
+
+TEST(Recorder, WritesTheReadsOnlyWhenTheyHaveMovedAndFlushesEachLine) {
+  const fs::path path = test_dir() / "run.txt";
+  std::string error;
+  auto recorder = Recorder::open(path.string(), error);
+  ASSERT_TRUE(recorder) << error;
+  recorder->key({'3', 4});  // typed ahead, before the first read
+  recorder->read();
+  recorder->read();
+  recorder->key({13, 28});
+  recorder->key({0, 72});
+  recorder->clock({9, 5, 7, 3});
+  recorder->read();
+  recorder->clock({23, 59, 59, 99});
+  EXPECT_EQ(body(read_file(path)),
+            "key 3\nreads 2\nkey enter\nkey up\nclock 09:05:07.03\nreads 3\nclock 23:59:59.99\n")
+      << "every line is on disk while the run goes on";
+  recorder->quit();
+  EXPECT_EQ(body(read_file(path)).substr(body(read_file(path)).size() - 5), "quit\n");
+  // And it reads back as a script.
+  EXPECT_EQ(parse_ok(read_file(path)).commands.size(), 8U);
+}
+
+TEST(Recorder, SaysWhyItCannotOpen) {
+  std::string error;
+  EXPECT_EQ(Recorder::open("/nonexistent/folder/run.txt", error), nullptr);
+  EXPECT_NE(error.find("/nonexistent/folder/run.txt"), std::string::npos) << error;
+}
+
+TEST(ReplayEvents, TakeOnlyWhatARecordingHolds) {
+  std::string error;
+  const auto events = replay_events(
+      parse_ok("# a comment\nkey a\nreads 5\ntype bc\nclock 01:02:03.04\nreads 9\nquit\n"), error);
+  ASSERT_TRUE(events) << error;
+  ASSERT_EQ(events->size(), 5U);
+  EXPECT_EQ((*events)[0].reads, 0);
+  EXPECT_EQ((*events)[2].key, (Key{'c', 46}));
+  EXPECT_EQ((*events)[2].reads, 5);
+  EXPECT_EQ((*events)[3].kind, ReplayEvent::Kind::Clock);
+  EXPECT_EQ(clock_text((*events)[3].clock), "01:02:03.04");
+  EXPECT_EQ((*events)[4].kind, ReplayEvent::Kind::Quit);
+  EXPECT_EQ((*events)[4].reads, 9);
+
+  for (const char* bad : {"wait 100\n", "key a\nuntil HELLO\n", "shot a.png\n"}) {
+    EXPECT_FALSE(replay_events(parse_ok(bad), error)) << bad;
+    EXPECT_NE(error.find("line "), std::string::npos) << error;
+  }
+}
+
+TEST(ReplayCursor, KeysWaitForTheirReadsAndForTheClockBeforeThem) {
+  std::string error;
+  ReplayCursor cursor(
+      *replay_events(parse_ok("reads 2\nkey a\nclock 07:00:00.00\nkey b\nreads 4\nquit\n"), error));
+  std::vector<Key> keys;
+  cursor.take_keys(1, keys);
+  EXPECT_TRUE(keys.empty());
+  cursor.take_keys(2, keys);
+  EXPECT_EQ(keys, (std::vector<Key>{Key{'a', 30}})) << "b comes after a reading of the clock";
+  cursor.take_keys(9, keys);
+  EXPECT_EQ(keys.size(), 1U);
+  ASSERT_TRUE(cursor.take_clock());
+  EXPECT_FALSE(cursor.take_clock()) << "one recorded time for one reading";
+  cursor.take_keys(3, keys);
+  EXPECT_EQ(keys.size(), 2U);
+  EXPECT_FALSE(cursor.finished(3)) << "the quit is at read 4";
+  EXPECT_TRUE(cursor.finished(4));
+  EXPECT_TRUE(cursor.at_quit(4));
+}
+
+// ---- Played back headless ----------------------------------------------------------------------
+
+HeadlessOptions replay_options() {
+  HeadlessOptions options;
+  options.replay = true;
+  return options;
+}
+
+TEST(HeadlessReplay, EachClockIsExactlyTheTimeTheNextReadingGets) {
+  machine::Machine machine;
+  HeadlessHost host(machine, parse_ok("reads 1\nclock 10:20:30.40\nkey a\nclock 05:06:07.08\n"),
+                    replay_options());
+  host.poll_keys();
+  // Time passes between the read and the reading of the clock (a tune, a pass).
+  host.wait_until(host.now_us() + 1'234'567);
+  EXPECT_EQ(clock_text(host.time_of_day()), "10:20:30.40") << "not 10:20:31.63";
+  EXPECT_EQ(machine.keys.size(), 1U) << "the key recorded after that reading follows it";
+  host.wait_until(host.now_us() + 5'000'000);
+  EXPECT_EQ(clock_text(host.time_of_day()), "05:06:07.08");
+  EXPECT_EQ(clock_text(host.time_of_day()), "05:06:07.08") << "past the recording, it runs on";
+}
+
+TEST(HeadlessReplay, TheRunGoesOnPastTheScriptUntilTheProgramEnds) {
+  machine::Machine machine;
+  HeadlessHost host(machine, parse_ok("key a\n"), replay_options());
+  host.poll_keys();
+  EXPECT_NO_THROW(host.wait_until(60'000'000)) << "a battle after the last key plays out";
+  machine.keys.pop();
+  try {
+    host.wait_for_input();
+    FAIL() << "a prompt the recording has no key for would wait for ever";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 0);
+  }
+}
+
+TEST(HeadlessReplay, AReplayThatPartsFromItsRecordingEndsWithStatus3) {
+  machine::Machine machine;
+  // The recording reads the clock next; a program waiting for a key has gone another way.
+  HeadlessHost host(machine, parse_ok("key a\nclock 01:00:00.00\nkey b\n"), replay_options());
+  host.poll_keys();
+  machine.keys.pop();
+  try {
+    host.wait_for_input();
+    FAIL();
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 3);
+  }
+}
+
+TEST(EndCommand, HoldsTheScriptUntilTheProgramHasEnded) {
+  const fs::path dir = test_dir();
+  machine::Machine machine;
+  const std::string text = (dir / "end.txt").string();
+  HeadlessHost host(machine, parse_ok("end 5000\ntext " + text + "\n"), {});
+  host.wait_until(4'000'000);
+  EXPECT_FALSE(fs::exists(text)) << "the program still runs";
+  host.program_ended();
+  host.finish();
+  EXPECT_TRUE(fs::exists(text));
+
+  HeadlessHost late(machine, parse_ok("end 5000\n"), {});
+  try {
+    late.wait_until(10'000'000);
+    FAIL() << "the program did not end within 5 s";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 3);
+    EXPECT_EQ(late.now_us(), 5'000'000);
+  }
+}
+
+// ---- The command line --------------------------------------------------------------------------
+
+std::optional<std::string> parse(std::vector<const char*> args, app::Options& options) {
+  args.insert(args.begin(), "skyward-guard");
+  return app::parse_options(static_cast<int>(args.size()), args.data(), options);
+}
+
+TEST(CommandLine, TakesTheDisplayAndRecordingOptions) {
+  app::Options o;
+  ASSERT_FALSE(parse({"--integer-scaling", "on", "--aspect", "1:1", "--scanlines",
+                      "--pause-on-focus-loss", "--record", "r.txt"},
+                     o));
+  EXPECT_TRUE(o.integer_scaling);
+  EXPECT_EQ(o.aspect, app::AspectOption::Square);
+  EXPECT_TRUE(o.scanlines);
+  EXPECT_TRUE(o.pause_on_focus_loss);
+  EXPECT_EQ(o.record_path, "r.txt");
+  app::Options defaults;
+  EXPECT_FALSE(defaults.integer_scaling) << "the exact shape, smoothed at the edges, by default";
+  EXPECT_EQ(defaults.aspect, app::AspectOption::FourThree);
+
+  struct Bad {
+    std::vector<const char*> args;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {{"--integer-scaling", "yes"}, "on or off"},
+      {{"--aspect", "16:9"}, "4:3 or 1:1"},
+      {{"--record"}, "needs a value"},
+      {{"--headless", "--script", "a", "--replay", "b"}, "cannot go together"},
+      {{"--headless"}, "--replay"},
+      {{"--replay", "b", "--script", "a"}, "cannot go together"},
+  };
+  for (const Bad& b : bad) {
+    app::Options options;
+    const auto error = parse(b.args, options);
+    ASSERT_TRUE(error) << b.says;
+    EXPECT_NE(error->find(b.says), std::string::npos) << *error;
+  }
+  app::Options replay;
+  EXPECT_FALSE(parse({"--headless", "--replay", "r.txt"}, replay)) << "a replay is a script";
+  EXPECT_FALSE(parse({"--replay", "r.txt"}, replay)) << "and plays in the window too";
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndTheGamepad) {
+  const std::string help = app::usage_text();
+  for (const char* option : {"--scale",  "--fullscreen", "--integer-scaling",
+                             "--aspect", "--scanlines",  "--pause-on-focus-loss",
+                             "--mute",   "--volume",     "--pass-ms",
+                             "--record", "--replay",     "--headless",
+                             "--script", "--clock",      "--sound-log",
+                             "--help",   "--version",    "F12",
+                             "Pause",    "Gamepad",      "LB/RB",
+                             "Start"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+// ---- The real program: a scripted game recorded, then replayed ---------------------------------
+
+int run(const fs::path& dir, const std::string& args) {
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + SG_BINARY + "' " + args + " 2>>stderr.txt";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two battles: the sight moved and fired in the first, "Y" to play again, a shot in the second,
+// then "N". Dumps of the second defeat screen before the answer and of the end.
+constexpr const char* kGame = R"(until 5=JUNIOR 10000
+type 3
+key enter
+until WHAT SIZE 5000
+wait 100
+key 5
+until PRESS ANY KEY 5000
+key space
+wait 3000
+key up
+key up
+key left
+key esc
+wait 2000
+key right
+key right
+key esc
+until DEMOTED 600000
+wait 50
+key y
+wait 5000
+key down
+key esc
+until DEMOTED 600000
+wait 50
+text defeat.txt
+key n
+end
+state end.json
+text end.txt
+)";
+
+// The recording with dumps of the last defeat screen (before its answer) and of the end added.
+std::string with_dumps(std::string recording, const std::string& tag) {
+  const size_t last_reads = recording.rfind("reads ");
+  recording.insert(last_reads, "until DEMOTED 600000\ntext defeat" + tag + ".txt\n");
+  return recording + "end\nstate end" + tag + ".json\ntext end" + tag + ".txt\n";
+}
+
+TEST(RecordAndReplay, AScriptedGameRecordedHeadlessReplaysToTheSameEnd) {
+  const fs::path dir = test_dir();
+  std::ofstream(dir / "game.script") << kGame;
+  ASSERT_EQ(run(dir, "--headless --script game.script --clock 09:15:42.30 --record rec.txt"), 0)
+      << read_file(dir / "stderr.txt");
+  const std::string recording = read_file(dir / "rec.txt");
+  const std::regex clock_line("\nclock \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(recording.begin(), recording.end(), clock_line),
+                          std::sregex_iterator()),
+            2)
+      << "one reading of the clock for each battle's seed\n"
+      << recording;
+
+  std::ofstream(dir / "replay.txt") << with_dumps(recording, "-replay");
+  // Another start clock on purpose: every time the game reads comes from the recording.
+  ASSERT_EQ(run(dir, "--headless --replay replay.txt --clock 17:00:00.00"), 0)
+      << read_file(dir / "stderr.txt");
+  const std::string end = read_file(dir / "end.json");
+  ASSERT_FALSE(end.empty());
+  EXPECT_EQ(read_file(dir / "end-replay.json"), end);
+  EXPECT_EQ(read_file(dir / "end-replay.txt"), read_file(dir / "end.txt"));
+  EXPECT_EQ(read_file(dir / "defeat-replay.txt"), read_file(dir / "defeat.txt"));
+  EXPECT_NE(read_file(dir / "defeat.txt").find("YOU SHOULD BE DEMOTED"), std::string::npos);
+
+  // The recorded clock matters: another second seeds other battles, and another end.
+  std::string other = with_dumps(recording, "-other");
+  const std::smatch first = [&] {
+    std::smatch m;
+    std::regex_search(other, m, clock_line);
+    return m;
+  }();
+  const size_t at = static_cast<size_t>(first.position(0)) + 13;  // the clock's seconds
+  other[at] = other[at] == '0' ? '3' : '0';
+  std::ofstream(dir / "other.txt") << other;
+  run(dir, "--headless --replay other.txt");
+  EXPECT_NE(read_file(dir / "end-other.json"), end) << "the seed came from the recorded clock";
+}
+
+}  // namespace
+}  // namespace sg::host
