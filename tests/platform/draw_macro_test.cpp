@@ -10,6 +10,7 @@
 #include "graphics_fixture.hpp"
 #include "platform/fatal.hpp"
 #include "platform/graphics.hpp"
+#include "support/fault.hpp"
 
 namespace {
 
@@ -20,15 +21,7 @@ using sg::platform::Point;
 using sg::platform::set_pixel;
 using sg::platform::text_reference;
 
-Fault fault_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.fault;
-  }
-  ADD_FAILURE() << "expected a fatal error";
-  return Fault::Break;
-}
+using sg::testing::fault_of;
 
 class DrawMacro : public GraphicsScreen {
  protected:

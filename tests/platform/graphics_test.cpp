@@ -11,6 +11,7 @@
 
 #include "graphics_fixture.hpp"
 #include "platform/fatal.hpp"
+#include "support/fault.hpp"
 
 namespace {
 
@@ -27,16 +28,7 @@ using sg::platform::Point;
 using sg::platform::set_pixel;
 using sg::platform::sprite_bytes;
 
-// Runs `action` and returns the fault it raised (or fails the test when it raised none).
-Fault fault_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error.fault;
-  }
-  ADD_FAILURE() << "expected a fatal error";
-  return Fault::Break;
-}
+using sg::testing::fault_of;
 
 class Graphics : public GraphicsScreen {};
 

@@ -13,21 +13,14 @@
 #include <utility>
 
 #include "platform/fatal.hpp"
+#include "support/fault.hpp"
 
 namespace sg::platform {
 namespace {
 
 constexpr double kTwoTo24 = 16777216.0;
 
-Fault fault_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& e) {
-    return e.fault;
-  }
-  ADD_FAILURE() << "expected a fatal error";
-  return Fault::TypeMismatch;
-}
+using sg::testing::fault_of;
 
 // --- Rounding ---------------------------------------------------------------------------------
 
