@@ -10,6 +10,7 @@
 #include "host/output.hpp"
 #include "host/script.hpp"
 #include "machine/machine.hpp"
+#include "support/files.hpp"
 
 namespace sg::host {
 namespace {
@@ -21,12 +22,7 @@ Script parse_ok(const std::string& source) {
   return script ? *script : Script{};
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sg::testing::read_file;
 
 std::string output_path(const std::string& name) {
   return std::string(SG_OUTPUT_DIR) + "/" + name;

@@ -17,6 +17,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/script.hpp"
 #include "machine/machine.hpp"
+#include "support/files.hpp"
 
 namespace sg::host {
 namespace {
@@ -24,19 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using machine::Key;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sg::testing::read_file;
 
 fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(SG_OUTPUT_DIR) / "record" / info->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return sg::testing::test_dir("record");
 }
 
 Script parse_ok(const std::string& source) {

@@ -24,6 +24,7 @@
 #include "machine/font.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
+#include "support/files.hpp"
 
 namespace sg::host {
 namespace {
@@ -33,20 +34,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using machine::Key;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sg::testing::read_file;
 
-// A fresh folder for one test's files.
 fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(SG_OUTPUT_DIR) / "sdl_host" / info->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return sg::testing::test_dir("sdl_host");
 }
 
 class WindowHost : public ::testing::Test {

@@ -26,6 +26,7 @@
 
 #include "host/sdl/scaling.hpp"
 #include "machine/palette.hpp"
+#include "support/files.hpp"
 
 extern char** environ;
 
@@ -246,12 +247,7 @@ std::string run_tool(const std::vector<std::string>& argv, const std::vector<std
   return text;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sg::testing::read_file;
 
 int count_lines(const std::string& text) {
   int lines = 0;

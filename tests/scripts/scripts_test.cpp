@@ -20,6 +20,7 @@
 #include "host/output.hpp"
 #include "machine/machine.hpp"
 #include "platform/platform.hpp"
+#include "support/files.hpp"
 #include "support/test_host.hpp"
 
 namespace sg {
@@ -48,12 +49,7 @@ int run_script(const fs::path& dir, const std::string& script, const std::string
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using sg::testing::read_file;
 
 // The rows of a text dump, 1-based (row 0 is empty).
 std::vector<std::string> read_rows(const fs::path& path) {
