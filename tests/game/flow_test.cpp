@@ -16,23 +16,15 @@
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
+#include "support/keys.hpp"
 #include "support/test_host.hpp"
 
 namespace sg::game {
 namespace {
 
 using machine::Key;
+using namespace testing::keys;
 using machine::Video;
-
-const Key kUp{0, 72};
-const Key kLeft{0, 75};
-const Key kF1{0, 59};
-const Key kEnter{13, 28};
-const Key kEsc{27, 1};
-
-Key ch(char c) {
-  return {static_cast<uint8_t>(c), 0};
-}
 
 // A test host whose keys come only when the program waits for one, as a player answers a
 // prompt once it shows. Each answer is handed over at a wait, after `idle` waits with nothing.

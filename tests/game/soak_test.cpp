@@ -23,25 +23,14 @@
 #include "machine/machine.hpp"
 #include "platform/fatal.hpp"
 #include "platform/platform.hpp"
+#include "support/keys.hpp"
 #include "support/test_host.hpp"
 
 namespace sg::game {
 namespace {
 
 using machine::Key;
-
-const Key kUp{0, 72};
-const Key kDown{0, 80};
-const Key kRight{0, 77};
-const Key kLeft{0, 75};
-const Key kF1{0, 59};
-const Key kEsc{27, 1};
-const Key kEnter{13, 28};
-const Key kSpace{' ', 57};
-
-Key ch(char c) {
-  return {static_cast<uint8_t>(c), 0};
-}
+using namespace testing::keys;
 
 constexpr int kDefaultBattles = 1000;
 constexpr uint32_t kDefaultSeed = 1984;

@@ -11,28 +11,14 @@
 #include "platform/fatal.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
+#include "support/keys.hpp"
 #include "tests/support/test_host.hpp"
 
 namespace sg::platform {
 namespace {
 
 using machine::Key;
-
-constexpr Key kUp{0, 72};
-constexpr Key kDown{0, 80};
-constexpr Key kLeft{0, 75};
-constexpr Key kRight{0, 77};
-constexpr Key kHome{0, 71};
-constexpr Key kEnd{0, 79};
-constexpr Key kCtrlEnd{0, 117};
-constexpr Key kIns{0, 82};
-constexpr Key kDel{0, 83};
-constexpr Key kF1{0, 59};
-constexpr Key kEsc{27, 1};
-constexpr Key kEnter{13, 28};
-constexpr Key kBackspace{8, 14};
-constexpr Key kTab{9, 15};
-constexpr Key kCtrlC{3, 46};
+using namespace testing::keys;
 
 // Delivers dripped keys one per poll, as a typist would, so that entries longer than the key
 // buffer get through; records whether the cursor was shown whenever the program polled.
@@ -230,10 +216,6 @@ struct EditCase {
   int16_t expected;
   std::string shown;  // row 1 after Enter
 };
-
-Key ch(char c) {
-  return {static_cast<uint8_t>(c), 0};
-}
 
 TEST_F(KeyboardTest, EditingKeys) {
   const EditCase cases[] = {

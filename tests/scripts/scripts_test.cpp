@@ -21,6 +21,7 @@
 #include "machine/machine.hpp"
 #include "platform/platform.hpp"
 #include "support/files.hpp"
+#include "support/keys.hpp"
 #include "support/test_host.hpp"
 
 namespace sg {
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using machine::Key;
+using namespace testing::keys;
 
 // ----------------------------------------------------------------------------------------------
 // Running the program on a script
@@ -270,12 +272,6 @@ int enemy_moves(int handicap, int delay, int passes) {
   }
   return moves;
 }
-
-const Key kUp{0, 72};
-const Key kDown{0, 80};
-const Key kLeft{0, 75};
-const Key kRight{0, 77};
-const Key kEsc{27, 1};
 
 // Aims from the state alone: picks a missile, moves the sight to a place on its path and fires
 // when the missile will stand level with the sight's centre at the end of the blast.
