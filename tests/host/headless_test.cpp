@@ -276,3 +276,52 @@ TEST(HeadlessHost, ReadsHoldTheScriptUntilTheProgramHasReadThatOften) {
 
 }  // namespace
 }  // namespace sg::host
+
+namespace sg::host {
+namespace {
+
+struct LoggedTone {
+  double ms;
+  double hz;
+  int units;
+};
+
+// A lost battle's tones, as the sound log records them: the split alert, then every strike's 31
+// explosion tones, one clock tick each, back to back while the music is still in foreground mode.
+TEST(SoundLog, ALostBattleSoundsTheSplitAlertAndWholeExplosions) {
+  const std::string script = output_path("sound_log.script");
+  const std::string log = output_path("sound_log.txt");
+  std::ofstream(script) << "until HANDICAP: 20000\n"
+                           "type 0\nkey enter\n"
+                           "until WHAT SIZE\nwait 100\nkey 5\n"
+                           "until PRESS ANY KEY\nwait 100\nkey space\n"
+                           "until PLAY AGAIN 300000\nkey n\n";
+  ASSERT_EQ(run_binary("--headless --clock 09:30:07.00 --script " + script + " --sound-log " + log),
+            0);
+  std::vector<LoggedTone> tones;
+  std::istringstream lines(read_file(log));
+  LoggedTone t{};
+  while (lines >> t.ms >> t.hz >> t.units) tones.push_back(t);
+  ASSERT_FALSE(tones.empty());
+
+  EXPECT_NEAR(tones[0].hz, 50.0, 0.01) << "the split alert comes first";
+  EXPECT_EQ(tones[0].units, 64);
+  const std::vector<LoggedTone> explosions(tones.begin() + 1, tones.end());
+  ASSERT_GE(explosions.size(), 6U * 31U) << "at least one strike on each of the six cities";
+  ASSERT_EQ(explosions.size() % 31, 0U) << "every strike sounds all of its tones";
+  const double tick_ms = 32.0 * 2048.0 * 1000.0 / 1193180.0;
+  for (size_t i = 0; i < explosions.size(); ++i) {
+    const int radius = 6 + static_cast<int>(i % 31);
+    SCOPED_TRACE(::testing::Message() << "tone " << i << ", ring " << radius);
+    EXPECT_NEAR(explosions[i].hz, 3 * radius + 36, 0.05);
+    EXPECT_EQ(explosions[i].units, 32);
+    if (i % 31 != 0) {
+      // Foreground tones follow one another with no gap: each starts as the one before ends.
+      EXPECT_NEAR(explosions[i].ms - explosions[i - 1].ms, tick_ms, 0.01);
+    }
+  }
+  EXPECT_GE(explosions[0].ms - tones[0].ms, 2 * tick_ms) << "the alert sounds out first";
+}
+
+}  // namespace
+}  // namespace sg::host
