@@ -39,8 +39,12 @@ class Host {
   // Lets time pass until now_us() >= t_us, presenting frames and taking keys meanwhile.
   virtual void wait_until(int64_t t_us) = 0;
 
+  // Called just before a battle's first pass: the pass period counts from now, so that the first
+  // pass lasts as long as every other (not measured from the last battle's final pass).
+  virtual void start_pacing() = 0;
+
   // Called at the end of every battle pass: waits until one pass period has passed since the
-  // previous call (or returns at once if the pass took longer).
+  // previous call, or since start_pacing (or returns at once if the pass took longer).
   virtual void pace_pass() = 0;
 
   // Waits until done(player) holds, while the tone player runs on (foreground tones, a full queue).

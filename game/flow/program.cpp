@@ -30,6 +30,7 @@ Phase battle_pass(platform::Platform& p, GameState& s) {
 }
 
 Phase battle_loop(platform::Platform& p, GameState& s) {
+  p.host.start_pacing();
   for (;;) {
     const Phase next = battle_pass(p, s);
     if (next != Phase::Battle) return next;

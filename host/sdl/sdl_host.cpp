@@ -132,6 +132,7 @@ class SdlHost final : public machine::Host {
   void wait_for_input() override;
   int64_t now_us() override;
   void wait_until(int64_t t_us) override;
+  void start_pacing() override { last_pass_us_ = now_us(); }
   void pace_pass() override;
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;

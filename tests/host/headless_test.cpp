@@ -186,6 +186,19 @@ TEST(HeadlessHost, PassesArePacedByThePassPeriod) {
   EXPECT_EQ(f.host.now_us(), 200'000) << "a pass longer than the period is not padded";
 }
 
+TEST(HeadlessHost, TheFirstPassOfABattleLastsOnePeriodToo) {
+  HeadlessOptions options;
+  options.pass_period_us = 40'000;
+  Fixture f("wait 100000\n", options);
+  f.host.pace_pass();            // the last pass of an earlier battle, at 40 ms
+  f.host.wait_until(1'000'000);  // the screens between battles
+  f.host.start_pacing();         // the next battle's first pass begins
+  f.host.wait_until(1'005'000);  // its drawing takes 5 ms
+  f.host.pace_pass();
+  EXPECT_EQ(f.host.now_us(), 1'040'000)
+      << "the first pass is paced from the battle's start, not run back to back with the second";
+}
+
 TEST(HeadlessHost, TimeOfDayRunsFromTheStartClock) {
   HeadlessOptions options;
   options.clock = {23, 59, 59, 50};

@@ -419,6 +419,12 @@ class PlayerHost : public sg::testing::TestHost {
     TestHost::wait_for_input();
   }
 
+  void start_pacing() override {
+    TestHost::start_pacing();
+    ++pacing_starts;
+    if (battle_passes != 0) pacing_started_mid_battle = true;
+  }
+
   void pace_pass() override {
     TestHost::pace_pass();
     ++battle_passes;
@@ -436,6 +442,8 @@ class PlayerHost : public sg::testing::TestHost {
   std::optional<Gunner> gunner;
   Tally tally;
   int battle_passes = 0;
+  int pacing_starts = 0;
+  bool pacing_started_mid_battle = false;
   // Row 1 of the battle screen in the pass in which the enemy reported all missiles launched.
   std::vector<std::string> all_launched_rows;
   bool all_launched_seen = false;
@@ -594,6 +602,8 @@ TEST_F(InProcess, HundredBattlesInARowEndAsTheFirst) {
 
   EXPECT_TRUE(h.ended);
   EXPECT_FALSE(h.steps_left());
+  EXPECT_EQ(h.pacing_starts, kBattles) << "each battle starts its pacing once";
+  EXPECT_FALSE(h.pacing_started_mid_battle) << "pacing starts before a battle's first pass";
   ASSERT_EQ(states.size(), static_cast<size_t>(kBattles));
   for (size_t i = 1; i < states.size(); ++i) {
     EXPECT_EQ(states[i], states[0]) << "battle " << i + 1;

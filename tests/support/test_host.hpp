@@ -41,6 +41,7 @@ class TestHost : public machine::Host {
   void wait_until(int64_t t_us) override {
     if (t_us > now_us_) advance_to(t_us);
   }
+  void start_pacing() override {}
   void pace_pass() override {
     ++passes;
     advance_to(now_us_ + pass_period_us);
