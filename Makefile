@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build build-play play test test-sanitize soak install fuzz deps deps-test clean format bench package
+.PHONY: all build build-play play test test-sanitize soak install fuzz deps deps-test clean format bench
+.PHONY: package
 
 all: build
 

@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build folder (tools/build-package does it) makes
 # skyward-guard_<version>_<arch>.deb of what `cmake --install` puts under /usr.
-set(SG_PACKAGE_MAINTAINER "skyward-guard maintainers <maintainers@users.noreply.c-seed-f9070930.example>"
-  CACHE STRING "The Maintainer field of the Debian package")
+set(SG_PACKAGE_MAINTAINER
+  "skyward-guard maintainers <maintainers@users.noreply.c-seed-f9070930.example>" CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME skyward-guard)

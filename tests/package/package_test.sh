@@ -26,7 +26,8 @@ fail() {
 rm -rf "$work/out" "$work/root" "$work/run" "$work/shlibdeps"
 mkdir -p "$work/out" "$work/root" "$work/run" "$work/shlibdeps/debian"
 # Two jobs: the rest of the suite runs beside this build.
-if ! JOBS=${JOBS:-2} "$source_dir/tools/build-package" "$work/build" "$work/out" >"$work/build.log" 2>&1; then
+if ! JOBS=${JOBS:-2} "$source_dir/tools/build-package" "$work/build" "$work/out" \
+  >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
   echo "FAILED: tools/build-package (its whole output: $work/build.log)" >&2
   exit 1
@@ -53,50 +54,58 @@ done <<'EOF'
 -rw-r--r-- usr/share/doc/skyward-guard/copyright
 -rw-r--r-- usr/share/doc/skyward-guard/changelog.gz
 EOF
-if grep -qE '\./usr/local/|\./home/|\./tmp/' <<<"$listing"; then
-  fail "the package holds files outside /usr: $(grep -E '\./usr/local/|\./home/|\./tmp/' <<<"$listing")"
+outside=$(grep -vE ' \./(usr/.*)?$' <<<"$listing"; grep -E ' \./usr/local/' <<<"$listing")
+if [[ -n $outside ]]; then
+  fail "the package holds files outside /usr or in /usr/local: $outside"
 fi
 
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x cannot unpack $deb"
 binary=$work/root/usr/games/skyward-guard
 
-# Depends as dpkg-shlibdeps works it out from the binary itself, not a list written by hand.
+# The documents open and say the version packed.
+zcat "$work/root/usr/share/man/man6/skyward-guard.6.gz" 2>/dev/null |
+  grep -q '^\.TH SKYWARD-GUARD 6 ' || fail "the manual page does not decompress to a section 6 page"
+changelog_head=$(zcat "$work/root/usr/share/doc/skyward-guard/changelog.gz" 2>/dev/null | head -n 1)
+[[ $changelog_head == "skyward-guard ($version) "* ]] ||
+  fail "the changelog's last entry '$changelog_head' is not version $version (install/changelog)"
+grep -qs '^Exec=skyward-guard$' "$work/root/usr/share/applications/skyward-guard.desktop" ||
+  fail "the desktop entry does not start skyward-guard"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2- libpng; do
   grep -q "$library" <<<"$depends" || fail "Depends names no $library package: '$depends'"
 done
-printf 'Source: skyward-guard\n\nPackage: skyward-guard\nArchitecture: any\n' \
-  >"$work/shlibdeps/debian/control"
-if expected=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O -e "$binary" 2>"$work/shlibdeps.log"); then
-  expected=${expected#shlibs:Depends=}
-  sorted() { tr ',' '\n' | sed 's/^ *//; s/ *$//' | sort; }
-  if [[ "$(sorted <<<"$depends")" != "$(sorted <<<"$expected")" ]]; then
-    fail "Depends is '$depends' but the binary's libraries need '$expected'"
+
+if [[ -x $binary ]]; then
+  # Depends as dpkg-shlibdeps works it out from the binary itself, not a list written by hand.
+  printf 'Source: skyward-guard\n\nPackage: skyward-guard\nArchitecture: any\n' \
+    >"$work/shlibdeps/debian/control"
+  if expected=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O -e "$binary" 2>"$work/shlibdeps.log")
+  then
+    expected=${expected#shlibs:Depends=}
+    sorted() { tr ',' '\n' | sed 's/^ *//; s/ *$//' | sort; }
+    if [[ "$(sorted <<<"$depends")" != "$(sorted <<<"$expected")" ]]; then
+      fail "Depends is '$depends' but the binary's libraries need '$expected'"
+    fi
+  else
+    fail "dpkg-shlibdeps on the extracted binary: $(cat "$work/shlibdeps.log")"
   fi
+
+  # The packed binary plays a whole game headless: intro, setup screens, a lost battle, "N".
+  version_line=$("$binary" --version 2>&1)
+  [[ $version_line == "skyward-guard $version" ]] || fail "--version says '$version_line'"
+  (cd "$work/run" && "$binary" --headless --script "$source_dir/tests/scripts/lose.script") \
+    >"$work/run.log" 2>&1
+  status=$?
+  [[ $status -eq 0 ]] ||
+    fail "the packed binary's headless game exited $status: $(cat "$work/run.log")"
+  grep -qs 'DEMOTED' "$work/run/defeat.txt" ||
+    fail "the headless game's defeat screen was not written or lacks DEMOTED"
+  [[ $(head -c 4 "$work/run/intro.png" 2>/dev/null | tail -c 3) == PNG ]] ||
+    fail "the headless game wrote no PNG screenshot"
 else
-  fail "dpkg-shlibdeps on the extracted binary: $(cat "$work/shlibdeps.log")"
+  fail "no executable usr/games/skyward-guard in the package to check and run"
 fi
-
-# The documents open and say the version packed.
-zcat "$work/root/usr/share/man/man6/skyward-guard.6.gz" | grep -q '^\.TH SKYWARD-GUARD 6 ' ||
-  fail "the manual page does not decompress to a section 6 page"
-changelog_head=$(zcat "$work/root/usr/share/doc/skyward-guard/changelog.gz" | head -n 1)
-[[ $changelog_head == "skyward-guard ($version) "* ]] ||
-  fail "the changelog's last entry '$changelog_head' is not version $version (install/changelog)"
-grep -q '^Exec=skyward-guard$' "$work/root/usr/share/applications/skyward-guard.desktop" ||
-  fail "the desktop entry does not start skyward-guard"
-
-# The packed binary plays a whole game headless: intro, setup screens, a lost battle, "N".
-version_line=$("$binary" --version 2>&1)
-[[ $version_line == "skyward-guard $version" ]] || fail "--version says '$version_line'"
-(cd "$work/run" && "$binary" --headless --script "$source_dir/tests/scripts/lose.script") \
-  >"$work/run.log" 2>&1
-status=$?
-[[ $status -eq 0 ]] || fail "the packed binary's headless game exited $status: $(cat "$work/run.log")"
-grep -q 'DEMOTED' "$work/run/defeat.txt" 2>/dev/null ||
-  fail "the headless game's defeat screen was not written or lacks DEMOTED"
-[[ $(head -c 4 "$work/run/intro.png" 2>/dev/null | tail -c 3) == PNG ]] ||
-  fail "the headless game wrote no PNG screenshot"
 
 # lintian: errors fail; warnings and notes are shown for whoever reads the log.
 lintian_out=$(lintian --fail-on error --display-level '>=info' "$deb" 2>&1)
