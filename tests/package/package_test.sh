@@ -13,7 +13,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags file lintian; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "SKIPPED: no ${missing[*]} here (tools/install-deps test installs them)"
+  echo "SKIPPED: no ${missing[*]} here (tools/install-deps test installs what is missing)"
   exit 77
 fi
 
