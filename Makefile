@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench
+.PHONY: all build build-play play test test-sanitize soak install fuzz deps deps-test clean format bench
+.PHONY: package
 
 all: build
 
@@ -15,12 +16,18 @@ deps:
 deps-test:
 	@tools/install-deps test
 
-build: deps
+build: deps-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
-play: build
-	./$(BUILD)/app/skyward-guard $(ARGS)
+# The game alone, optimised, in a build folder of its own: no tests or benchmarks to wait for.
+PLAY_BUILD ?= build-play
+build-play: deps
+	cmake -S . -B $(PLAY_BUILD) -DCMAKE_BUILD_TYPE=Release -DSG_BUILD_TESTS=OFF -DSG_BUILD_BENCH=OFF
+	cmake --build $(PLAY_BUILD) -j$(JOBS) --target skyward-guard
+
+play: build-play
+	./$(PLAY_BUILD)/app/skyward-guard $(ARGS)
 
 test: deps-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -44,8 +51,8 @@ soak: deps-test
 
 # The binary, desktop entry, icons and manual page under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local
-install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+install: build-play
+	DESTDIR=$(DESTDIR) cmake --install $(PLAY_BUILD) --prefix $(PREFIX)
 
 # The benchmarks in a Release build of their own; ARGS go to the benchmark program.
 bench:
@@ -72,5 +79,10 @@ fuzz:
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
+# skyward-guard_<version>_<arch>.deb in this folder, built in build-package.
+package:
+	@tools/install-deps package
+	tools/build-package build-package .
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PLAY_BUILD) build-package
