@@ -13,11 +13,16 @@
 namespace sg::host {
 
 std::string screenshot_name(const std::tm& when, int number) {
+  // Built in one buffer: string concatenation here trips a false -Wrestrict in optimised builds.
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
-  std::string name = std::string("skyward-guard-") + stamp;
-  if (number >= 2) name += "-" + std::to_string(number);
-  return name + ".png";
+  char name[64];
+  if (number >= 2) {
+    std::snprintf(name, sizeof name, "skyward-guard-%s-%d.png", stamp, number);
+  } else {
+    std::snprintf(name, sizeof name, "skyward-guard-%s.png", stamp);
+  }
+  return name;
 }
 
 bool save_screenshot(const machine::Frame& frame, const std::string& folder, const std::tm& when,
