@@ -42,6 +42,7 @@ std::string state_json(const GameState& s) {
   o << "  \"high_score\": " << real(s.high_score) << ",\n";
   o << "  \"abm_in_flight\": " << s.abm_in_flight << ",\n";
   o << "  \"key_text\": " << quoted(s.key_text) << ",\n";
+  o << "  \"cycle_count\": " << real(s.cycle_count) << ",\n";
   o << "  \"city_table\": [";
   for (size_t i = 0; i < s.city_table.size(); ++i) {
     o << (i ? ", " : "") << "{\"alive\": " << s.city_table[i].alive
@@ -61,6 +62,7 @@ std::string state_json(const GameState& s) {
   o << "  \"enemy_delay_count\": " << s.enemy_delay_count << ",\n";
   o << "  \"mirv_state\": " << s.mirv_state << ",\n";
   o << "  \"mirv_source\": " << s.mirv_source << ",\n";
+  o << "  \"idle_count\": " << s.idle_count << ",\n";
   o << "  \"sight_x\": " << real(s.sight_x) << ",\n";
   o << "  \"sight_y\": " << real(s.sight_y) << ",\n";
   o << "  \"sight_drawn_x\": " << real(s.sight_drawn_x) << ",\n";

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/fatal.hpp"
+#include "platform/platform.hpp"
 
 namespace sg::platform {
 
@@ -191,6 +192,10 @@ std::string time_of_day_text(const machine::TimeOfDay& time) {
     text[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
   }
   return text;
+}
+
+std::string time_of_day_text(Platform& p) {
+  return time_of_day_text(p.host.time_of_day());
 }
 
 std::string right_text(std::string_view text, int n) {
