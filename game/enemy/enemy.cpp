@@ -75,7 +75,7 @@ std::array<int, 4> split_targets(int target) {
   int w = target + 1;
   for (int& t : targets) {
     w = w + 1;
-    if (w > 5) w = w - 6;
+    if (w >= kCities) w = w - kCities;
     t = w;
   }
   return targets;
@@ -93,7 +93,8 @@ void init_missile_table(platform::Platform& p, GameState& s) {
   }
   for (int r = 0; r < kMissiles; ++r) {
     MissileRecord& m = record(s, r);
-    const int target = r <= 5 ? r : r - 6;
+    // Missiles 0 to 5 aim at cities 0 to 5, and 6 to 11 at them again.
+    const int target = r < kCities ? r : r - kCities;
     m.target = static_cast<float>(target);
     m.step_x = (static_cast<float>(city(s, target).x) - m.origin_x) / kMissileSteps;
   }
@@ -139,7 +140,7 @@ BattleEnd enemy_pass(platform::Platform& p, GameState& s) {
   }
 
   // A record that burst in this pass still counted as in flight above.
-  if (s.all_launched && s.idle_count > 15) return BattleEnd::Victory;
+  if (s.all_launched && s.idle_count == kRecords) return BattleEnd::Victory;
 
   if (s.mirv_state == kMirvPending) {
     split_missile(s);
