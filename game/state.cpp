@@ -1,17 +1,16 @@
 // The game's variables and their JSON dump.
 #include "game/state.hpp"
 
-#include <cstdio>
 #include <sstream>
+#include <string_view>
+
+#include "platform/numbers.hpp"
 
 namespace sg::game {
 namespace {
 
-// Shortest text that reads back as the same float.
 std::string real(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  return buf;
+  return platform::round_trip_text(v);
 }
 
 std::string quoted(const std::string& text) {
@@ -21,9 +20,10 @@ std::string quoted(const std::string& text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     } else {
       out += static_cast<char>(c);
     }
