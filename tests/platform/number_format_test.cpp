@@ -1,5 +1,6 @@
 // The seven-digit format of reals against a slow exact reference: the float's whole decimal
-// expansion worked out on digit strings, rounded half away from zero at the seventh digit.
+// expansion worked out on digit strings (powers of two by doubling and halving, then a long
+// multiplication by the mantissa), rounded half away from zero at the seventh digit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/screen.hpp"
 
@@ -49,7 +51,42 @@ Digits halved(const Digits& d) {
   return out;
 }
 
-// The exact value of |value| by doubling or halving the mantissa's digits, one bit at a time.
+// 2^n exactly (n from -149 to 127), by doubling or halving 1 one bit at a time; each worked out
+// once.
+const Digits& power_of_two(int n) {
+  static std::vector<Digits> powers = [] {
+    std::vector<Digits> all(277);
+    Digits up{"1", 1};
+    Digits down{"1", 1};
+    all[149] = up;
+    for (int i = 1; i <= 127; ++i) all[static_cast<size_t>(149 + i)] = up = doubled(up);
+    for (int i = 1; i <= 149; ++i) all[static_cast<size_t>(149 - i)] = down = halved(down);
+    return all;
+  }();
+  return powers[static_cast<size_t>(n + 149)];
+}
+
+// The product of a whole number and a decimal, digit by digit as on paper.
+Digits times(uint32_t whole, const Digits& d) {
+  const std::string w = std::to_string(whole);
+  std::vector<int> sum(w.size() + d.all.size(), 0);
+  for (size_t i = 0; i < w.size(); ++i) {
+    for (size_t j = 0; j < d.all.size(); ++j) sum[i + j + 1] += (w[i] - '0') * (d.all[j] - '0');
+  }
+  for (size_t k = sum.size(); k-- > 1;) {
+    sum[k - 1] += sum[k] / 10;
+    sum[k] %= 10;
+  }
+  Digits out{"", static_cast<int>(w.size()) + d.point};
+  for (const int digit : sum) out.all += static_cast<char>('0' + digit);
+  while (out.all.size() > 1 && out.all[0] == '0') {
+    out.all.erase(0, 1);
+    --out.point;
+  }
+  return out;
+}
+
+// The exact value of |value|: its mantissa times its power of two.
 Digits exact_digits(float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
@@ -60,11 +97,7 @@ Digits exact_digits(float value) {
     mantissa += 0x800000;
     exponent = biased - 150;
   }
-  Digits d{std::to_string(mantissa), 0};
-  d.point = static_cast<int>(d.all.size());
-  for (int i = 0; i < exponent; ++i) d = doubled(d);
-  for (int i = 0; i < -exponent; ++i) d = halved(d);
-  return d;
+  return times(mantissa, power_of_two(exponent));
 }
 
 // Seven significant digits: keep them and add one unit when the rest is half a unit or more.
