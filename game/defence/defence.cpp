@@ -107,8 +107,8 @@ void launch_interceptor(platform::Platform& p, GameState& s) {
   platform::draw_line(p, kLaunchSite, rounded(s.target_x, s.target_y), kTrailColour);
   s.abm_in_flight = 1;
   s.blast_radius = 1;
-  // Moved after the trail is drawn, as the old game did: the exclusive-or then cuts the trail
-  // wherever the image's pixels lie on it, at the burst point and on the launch site alike.
+  // Deliberately after the trail: the exclusive-or moves then cut the trail wherever the image's
+  // pixels lie on it, at the burst point and on the launch site alike (the picture depends on it).
   platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
   s.sight_drawn_x = kParkedX;
   s.sight_drawn_y = kParkedY;
