@@ -1,17 +1,16 @@
 // The game's variables and their JSON dump.
 #include "game/state.hpp"
 
-#include <cstdio>
 #include <sstream>
+#include <string_view>
+
+#include "platform/numbers.hpp"
 
 namespace sg::game {
 namespace {
 
-// Shortest text that reads back as the same float.
 std::string real(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  return buf;
+  return platform::round_trip_text(v);
 }
 
 std::string quoted(const std::string& text) {
@@ -21,9 +20,10 @@ std::string quoted(const std::string& text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     } else {
       out += static_cast<char>(c);
     }
@@ -42,6 +42,7 @@ std::string state_json(const GameState& s) {
   o << "  \"high_score\": " << real(s.high_score) << ",\n";
   o << "  \"abm_in_flight\": " << s.abm_in_flight << ",\n";
   o << "  \"key_text\": " << quoted(s.key_text) << ",\n";
+  o << "  \"cycle_count\": " << real(s.cycle_count) << ",\n";
   o << "  \"city_table\": [";
   for (size_t i = 0; i < s.city_table.size(); ++i) {
     o << (i ? ", " : "") << "{\"alive\": " << s.city_table[i].alive
@@ -61,6 +62,7 @@ std::string state_json(const GameState& s) {
   o << "  \"enemy_delay_count\": " << s.enemy_delay_count << ",\n";
   o << "  \"mirv_state\": " << s.mirv_state << ",\n";
   o << "  \"mirv_source\": " << s.mirv_source << ",\n";
+  o << "  \"idle_count\": " << s.idle_count << ",\n";
   o << "  \"sight_x\": " << real(s.sight_x) << ",\n";
   o << "  \"sight_y\": " << real(s.sight_y) << ",\n";
   o << "  \"sight_drawn_x\": " << real(s.sight_drawn_x) << ",\n";

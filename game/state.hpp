@@ -32,7 +32,19 @@ constexpr int16_t kMirvNone = 0;
 constexpr int16_t kMirvPending = 123;
 constexpr int16_t kMirvDone = -1;
 
-constexpr int kSightSpriteBytes = 134;
+// The sight image: a square of 21 by 21 pixels whose centre lies 10 right of and below its
+// top-left corner.
+constexpr int kSightSize = 21;
+constexpr int kSightCentre = kSightSize / 2;
+// Its sprite: a 4-byte header, then a row of 2 bits a pixel rounded up to whole bytes for each
+// pixel row: 130 bytes. The game keeps it in a buffer of 134; the last four are never written.
+constexpr int kSightSpriteImageBytes = 4 + kSightSize * ((2 * kSightSize + 7) / 8);
+constexpr int kSightSpriteBytes = kSightSpriteImageBytes + 4;
+static_assert(kSightSpriteImageBytes == 130);
+
+// Six cities, 48 pixels apart, the first aimed at x = 48.
+constexpr int kCities = 6;
+constexpr float kCitySpacing = 48;
 
 struct GameState {
   // Kept for the whole run.
@@ -45,7 +57,7 @@ struct GameState {
   float cycle_count = 0;  // the intro's flash cycles
 
   // Battlefield.
-  std::array<City, 6> city_table{};
+  std::array<City, kCities> city_table{};
   std::array<uint8_t, kSightSpriteBytes> sight_sprite{};
   std::string city_shape_a = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
   std::string city_shape_b =

@@ -136,12 +136,12 @@ class MacroRun {
 
 }  // namespace
 
-std::string text_reference(Platform& p, const std::string& variable) {
-  std::vector<const std::string*>& entries = p.texts.entries;
-  auto found = std::find(entries.begin(), entries.end(), &variable);
+std::string text_reference(Platform& p, std::string_view variable) {
+  std::vector<std::string>& entries = p.texts.entries;
+  auto found = std::find(entries.begin(), entries.end(), variable);
   if (found == entries.end()) {
     if (entries.size() > 0xFFFF) raise_fault(Fault::OutOfMemory, "text_reference");
-    entries.push_back(&variable);
+    entries.emplace_back(variable);
     found = entries.end() - 1;
   }
   const auto identity = static_cast<uint16_t>(found - entries.begin());

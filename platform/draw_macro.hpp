@@ -14,14 +14,17 @@ struct DrawMacroState {
   int angle = 0;  // 0..3 quarter turns
 };
 
-// The program's text variables that command strings can reference with "X"; a reference holds the
-// variable's index here. Variables must outlive their references (the game's live all run long).
+// The texts that command strings can reference with "X"; a reference holds the text's index here.
+// The service keeps its own copy of each, so a reference never depends on the caller's storage;
+// equal texts share one entry, so a battle's repeated references add nothing.
 struct TextVariables {
-  std::vector<const std::string*> entries;
+  std::vector<std::string> entries;
 };
 
 // Three characters: code 3 (a text variable), then the variable's 16-bit identity, low byte first.
-std::string text_reference(Platform& p, const std::string& variable);
+// The reference stands for the variable's text as it is now; a command string holding it is built
+// and run at once.
+std::string text_reference(Platform& p, std::string_view variable);
 
 void draw_macro(Platform& p, std::string_view commands);
 

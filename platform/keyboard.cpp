@@ -303,6 +303,10 @@ std::string wait_key(Platform& p) {
   return std::string(1, static_cast<char>(next_key(p).character));
 }
 
+void await_key(Platform& p) {
+  p.host.wait_for_input();
+}
+
 void flush_key_buffer(Platform& p) {
   p.host.poll_keys();
   p.machine.keys.flush();

@@ -15,6 +15,9 @@ std::string read_key(Platform& p);
 // Waits for a key; returns its character only (the scan code of an extended key is lost).
 std::string wait_key(Platform& p);
 void flush_key_buffer(Platform& p);
+// For a prompt that polls read_key: pauses until a key may have arrived (at most about a frame),
+// reading nothing, so that the poll does not spin.
+void await_key(Platform& p);
 // The typed-number prompt; returns the entry rounded to a 16-bit integer (0 when empty).
 int16_t input_number(Platform& p, std::string_view prompt, bool question_mark, bool line_end);
 

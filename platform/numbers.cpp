@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/detail/decimal.hpp"
 #include "platform/fatal.hpp"
+#include "platform/platform.hpp"
 
 namespace sg::platform {
 
@@ -191,6 +193,47 @@ std::string time_of_day_text(const machine::TimeOfDay& time) {
     text[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
   }
   return text;
+}
+
+std::string round_trip_text(float value) {
+  if (std::isnan(value)) return "nan";
+  std::string out = std::signbit(value) ? "-" : "";
+  if (std::isinf(value)) return out + "inf";
+  if (value == 0.0F) return out + "0";
+
+  constexpr int kDigits = 9;
+  const detail::Decimal d = detail::round_significant(value, kDigits);
+  const int n = static_cast<int>(d.digits.size());
+  const int exponent = d.point - 1;  // of the first digit
+  if (exponent >= -4 && exponent < kDigits) {
+    if (d.point >= n) {
+      out += d.digits;
+      out.append(static_cast<size_t>(d.point - n), '0');
+    } else if (d.point > 0) {
+      out += d.digits.substr(0, static_cast<size_t>(d.point));
+      out += '.';
+      out += d.digits.substr(static_cast<size_t>(d.point));
+    } else {
+      out += "0.";
+      out.append(static_cast<size_t>(-d.point), '0');
+      out += d.digits;
+    }
+    return out;
+  }
+  out += d.digits[0];
+  if (n > 1) {
+    out += '.';
+    out += d.digits.substr(1);
+  }
+  const int magnitude = std::abs(exponent);  // at most 45 for a single
+  out += exponent < 0 ? "e-" : "e+";
+  out += static_cast<char>('0' + magnitude / 10);
+  out += static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
+std::string time_of_day_text(Platform& p) {
+  return time_of_day_text(p.host.time_of_day());
 }
 
 std::string right_text(std::string_view text, int n) {

@@ -11,6 +11,8 @@
 
 namespace sg::platform {
 
+struct Platform;
+
 // Nearest integer, halves away from zero; "Overflow" outside -32768..32767.
 namespace detail {
 // The whole rule, "Overflow" included, for the values the short path leaves.
@@ -46,6 +48,12 @@ void seed_random(RandomState& random, int16_t seed);
 
 // "HH:MM:SS", the seconds rounded by the hundredths (wrapping at midnight).
 std::string time_of_day_text(const machine::TimeOfDay& time);
+// A single as text for dumps and logs: nine significant digits (enough to read back as the same
+// single), halves away from zero, laid out as C's "%.9g" lays it out ("0.25", "1e-05",
+// "123456792", "-3.40282347e+38"), but worked out here so that every build writes the same text.
+std::string round_trip_text(float value);
+// The same text for the host's clock at this moment.
+std::string time_of_day_text(Platform& p);
 // The last n characters of a text; n < 0 is "Illegal function call".
 std::string right_text(std::string_view text, int n);
 // Reads a number from the start of a text; 0 when nothing fits. "Overflow" beyond double range

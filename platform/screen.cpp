@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include "machine/font.hpp"
+#include "platform/detail/decimal.hpp"
 #include "platform/fatal.hpp"
 #include "platform/platform.hpp"
 #include "platform/sound.hpp"
@@ -334,10 +334,14 @@ void print_number(Platform& p, float value, bool line_end) {
 }
 
 std::string format_integer(int16_t value) {
-  std::string out = value < 0 ? "-" : " ";
-  out += std::to_string(std::abs(int{value}));
-  out += ' ';
-  return out;
+  // Digits worked out here, like the reals', so no C library formatting is involved.
+  int magnitude = std::abs(int{value});
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return (value < 0 ? "-" : " ") + digits + ' ';
 }
 
 std::string format_number(float value) {
@@ -350,17 +354,10 @@ std::string format_number(float value) {
   if (value == 0.0F) return " 0 ";
   std::string out = value < 0.0F ? "-" : " ";
 
-  // d.dddddde+XX: the value rounded to seven significant digits.
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*e", kMaxSignificantDigits - 1,
-                std::fabs(static_cast<double>(value)));
-  std::string digits(1, buffer[0]);
-  digits.append(buffer + 2, kMaxSignificantDigits - 1);
-  const int exponent = std::atoi(buffer + 3 + kMaxSignificantDigits - 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
+  const detail::Decimal rounded = detail::round_significant(value, kMaxSignificantDigits);
+  const std::string& digits = rounded.digits;
   const int n = static_cast<int>(digits.size());
-  const int m = exponent + 1;  // digits before the decimal point
+  const int m = rounded.point;  // digits before the decimal point
   if (n - m <= kMaxSignificantDigits && m <= kMaxSignificantDigits) {
     if (m >= 1) {
       if (m >= n) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "game/drawing.hpp"
 #include "game/enemy/enemy.hpp"
 #include "platform/draw_macro.hpp"
 #include "platform/graphics.hpp"
@@ -17,6 +18,18 @@ namespace {
 
 constexpr int kSkylineColour = 3;
 constexpr int kSightColour = 3;
+// The sight image is drawn and captured off to the side of a cleared screen.
+constexpr platform::Point kSightDrawnAt{100, 100};
+constexpr platform::Point kSightDrawnCentre{kSightDrawnAt.x + kSightCentre,
+                                            kSightDrawnAt.y + kSightCentre};
+constexpr int kSightRingRadius = 5;
+// Where the sight starts: the image in the sky, the keys' position at the left.
+constexpr float kStartDrawnX = 120;
+constexpr float kStartDrawnY = 100;
+constexpr float kStartSightX = 100;
+constexpr platform::Point kSkylineStart{0, 180};
+constexpr platform::Point kGroundFillStart{120, 190};
+constexpr int kLabelRow = 25;
 
 struct Label {
   int column;
@@ -27,34 +40,34 @@ constexpr Label kLabels[] = {{5, "QUA"},  {11, "DRE"}, {17, "WYN"},
 
 // The generator is seeded with the clock's seconds, so a battle has one of 60 seeds.
 void seed_from_clock(platform::Platform& p) {
-  const std::string time = platform::time_of_day_text(p.host.time_of_day());
+  const std::string time = platform::time_of_day_text(p);
   const double seconds = platform::text_to_number(platform::right_text(time, 2));
   platform::seed_random(p.random, platform::round_to_int(static_cast<float>(seconds)));
 }
 
 // Drawn while palette 1 is active and kept as colour numbers, so it shows in palette 0's colour 3.
+// The ring about the centre, then four ticks from the ring's reach out to the image's edges.
 void build_sight_image(platform::Platform& p, GameState& s) {
-  platform::draw_circle(p, {110, 110}, 5, kSightColour);
-  platform::draw_line(p, platform::Point{100, 110}, {105, 110}, kSightColour);
-  platform::draw_line(p, platform::Point{115, 110}, {120, 110}, kSightColour);
-  platform::draw_line(p, platform::Point{110, 100}, {110, 105}, kSightColour);
-  platform::draw_line(p, platform::Point{110, 115}, {110, 120}, kSightColour);
-  platform::capture_sprite(p, {100, 100}, {120, 120}, s.sight_sprite);
+  const platform::Point c = kSightDrawnCentre;
+  const int ring = kSightRingRadius;
+  const int edge = kSightCentre;
+  platform::draw_circle(p, c, ring, kSightColour);
+  platform::draw_line(p, platform::Point{c.x - edge, c.y}, {c.x - ring, c.y}, kSightColour);
+  platform::draw_line(p, platform::Point{c.x + ring, c.y}, {c.x + edge, c.y}, kSightColour);
+  platform::draw_line(p, platform::Point{c.x, c.y - edge}, {c.x, c.y - ring}, kSightColour);
+  platform::draw_line(p, platform::Point{c.x, c.y + ring}, {c.x, c.y + edge}, kSightColour);
+  platform::capture_sprite(p, kSightDrawnAt, {c.x + edge, c.y + edge}, s.sight_sprite);
 }
 
 // The skyline continues from (0, 180) in the drawing colour that set_pixel leaves behind.
 void draw_skyline(platform::Platform& p, GameState& s) {
-  platform::set_pixel(p, {0, 180}, kSkylineColour);
+  platform::set_pixel(p, kSkylineStart, kSkylineColour);
   const std::string a = platform::text_reference(p, s.city_shape_a);
   const std::string b = platform::text_reference(p, s.city_shape_b);
   const std::string c = platform::text_reference(p, s.city_shape_c);
   platform::draw_macro(p, "R32;X" + b + "R16;X" + a);
   platform::draw_macro(p, "R16;X" + c + "R5U10R6D10R5;X" + a + "R16;X" + b + "R16;X" + a + "R16;");
-  platform::fill_area(p, {120, 190}, kSkylineColour, kSkylineColour);
-}
-
-platform::Point rounded_corner(float x, float y) {
-  return {platform::round_to_int(x), platform::round_to_int(y)};
+  platform::fill_area(p, kGroundFillStart, kSkylineColour, kSkylineColour);
 }
 
 }  // namespace
@@ -63,7 +76,7 @@ void setup_battle(platform::Platform& p, GameState& s) {
   // sight_y and enemy_delay_count carry over from the previous battle.
   s.mirv_state = kMirvNone;
   s.score = 0;
-  s.sight_x = 100;
+  s.sight_x = kStartSightX;
   s.abm_in_flight = 0;
 
   seed_from_clock(p);
@@ -77,10 +90,10 @@ void setup_battle(platform::Platform& p, GameState& s) {
   build_sight_image(p, s);
   platform::clear_screen(p);
 
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kCities; ++i) {
     City& city = s.city_table[static_cast<std::size_t>(i)];
     city.alive = 1;
-    city.x = platform::round_to_int(48.0F * static_cast<float>(i) + 48.0F);
+    city.x = platform::round_to_int(kCitySpacing * static_cast<float>(i) + kCitySpacing);
   }
 
   // Its random start points are the first draws after the seeding.
@@ -91,17 +104,13 @@ void setup_battle(platform::Platform& p, GameState& s) {
 
   draw_skyline(p, s);
 
-  for (const Label& label : kLabels) {
-    platform::locate(p, 25, label.column);
-    platform::print_text(p, label.text, false);
-  }
+  for (const Label& label : kLabels) write_at(p, kLabelRow, label.column, label.text, false);
   // Parks the text cursor at the top left.
-  platform::locate(p, 1, 1);
-  platform::print_text(p, "", false);
+  write_at(p, 1, 1, "", false);
 
-  s.sight_drawn_x = 120;
-  s.sight_drawn_y = 100;
-  platform::place_sprite(p, rounded_corner(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
+  s.sight_drawn_x = kStartDrawnX;
+  s.sight_drawn_y = kStartDrawnY;
+  platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
 }
 
 }  // namespace sg::game

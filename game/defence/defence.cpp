@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/drawing.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/numbers.hpp"
@@ -20,21 +21,24 @@ constexpr float kSightTop = 1;
 constexpr float kSightBottom = 150;
 constexpr float kSightLeft = 5;
 constexpr float kSightRight = 298;
-// The sight's centre lies this far right of and below its top-left corner.
-constexpr float kSightCentre = 10;
+constexpr auto kCentreOffset = static_cast<float>(kSightCentre);
 
+// Every trail starts at the launch site; during a blast the sight image is parked with its centre
+// on it.
 constexpr platform::Point kLaunchSite{168, 160};
-constexpr float kParkedX = 158;
-constexpr float kParkedY = 150;
+constexpr auto kParkedX = static_cast<float>(kLaunchSite.x - kSightCentre);
+constexpr auto kParkedY = static_cast<float>(kLaunchSite.y - kSightCentre);
+// The blast's rings grow from radius 2 to this one, drawn in the pass the blast ends.
 constexpr float kLastRadius = 11;
+// The block that wipes the blast: as wide as the last ring, and a row beyond its 9 up and down
+// (rings are squashed by the screen's aspect).
+constexpr float kEraseHalfWidth = kLastRadius;
+constexpr float kEraseHalfHeight = 10;
 constexpr int kTrailColour = 3;
 constexpr int kBlastColour = 2;
 constexpr int kEraseColour = 0;
 constexpr std::string_view kKillMelody = "MBL16O0DCAB";
-
-platform::Point rounded(float x, float y) {
-  return {platform::round_to_int(x), platform::round_to_int(y)};
-}
+constexpr int16_t kKillPointsFrom = 10;  // a kill scores this less the warhead size
 
 }  // namespace
 
@@ -98,12 +102,13 @@ void redraw_sight(platform::Platform& p, GameState& s) {
 void launch_interceptor(platform::Platform& p, GameState& s) {
   if (s.launch_requested == 0) return;
   s.launch_requested = 0;
-  s.target_x = s.sight_drawn_x + kSightCentre;
-  s.target_y = s.sight_drawn_y + kSightCentre;
+  s.target_x = s.sight_drawn_x + kCentreOffset;
+  s.target_y = s.sight_drawn_y + kCentreOffset;
   platform::draw_line(p, kLaunchSite, rounded(s.target_x, s.target_y), kTrailColour);
   s.abm_in_flight = 1;
   s.blast_radius = 1;
-  // Parked after the trail, so that the exclusive-or leaves the trail whole under the image.
+  // Deliberately after the trail: the exclusive-or moves then cut the trail wherever the image's
+  // pixels lie on it, at the burst point and on the launch site alike (the picture depends on it).
   platform::place_sprite(p, rounded(s.sight_drawn_x, s.sight_drawn_y), s.sight_sprite);
   s.sight_drawn_x = kParkedX;
   s.sight_drawn_y = kParkedY;
@@ -122,9 +127,9 @@ void blast_step(platform::Platform& p, GameState& s) {
 void end_blast(platform::Platform& p, GameState& s) {
   s.abm_in_flight = 0;
   platform::draw_line(p, kLaunchSite, rounded(s.target_x, s.target_y), kEraseColour);
-  platform::draw_line(p, rounded(s.target_x - 11.0F, s.target_y - 10.0F),
-                      rounded(s.target_x + 11.0F, s.target_y + 10.0F), kEraseColour,
-                      platform::LineForm::FilledBox);
+  platform::draw_line(p, rounded(s.target_x - kEraseHalfWidth, s.target_y - kEraseHalfHeight),
+                      rounded(s.target_x + kEraseHalfWidth, s.target_y + kEraseHalfHeight),
+                      kEraseColour, platform::LineForm::FilledBox);
   kill_test(p, s);
 }
 
@@ -141,7 +146,7 @@ void kill_test(platform::Platform& p, GameState& s) {
     platform::play_music(p, kKillMelody);
     platform::draw_line(p, rounded(m.origin_x, m.origin_y), rounded(m.x, m.y), kEraseColour);
     m.state = kGone;
-    s.score = s.score + static_cast<float>(10 - s.warhead_size);
+    s.score = s.score + static_cast<float>(kKillPointsFrom - s.warhead_size);
     return;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "game/drawing.hpp"
 #include "platform/graphics.hpp"
 #include "platform/numbers.hpp"
 #include "platform/screen.hpp"
@@ -17,6 +18,9 @@ constexpr int kMissiles = 12;
 constexpr int kFirstWarhead = 12;
 constexpr int kRecords = 16;
 constexpr float kLaunchRoll = 0.96F;
+// Missiles start at a whole x from 20 to 299, the width of 280 pixels drawn at random.
+constexpr float kStartLeft = 20;
+constexpr float kStartRange = 280;
 constexpr float kSplitHeight = 70;
 constexpr float kGroundHeight = 159;
 constexpr int kExplosionY = 160;
@@ -26,15 +30,26 @@ constexpr int kTrailColour = 3;
 constexpr int kRingColour = 2;
 constexpr int kEraseColour = 0;
 
+// The split's alert: one low tone.
+constexpr int kSplitAlertHz = 50;
+constexpr float kSplitAlertTicks = 2;
+
+// A strike: rings of radius 6 to 29 in red, each wiped five steps later by a ring in colour 0,
+// which runs on to radius 31; every step sounds one tick of 3 Hz per pixel of radius above 36 Hz
+// (54 to 144 Hz).
+constexpr int kStrikeFirstRadius = 6;
+constexpr int kStrikeLastRedRadius = 29;
+constexpr int kStrikeWipeLag = 5;
+constexpr int kStrikeLastRadius = 36;
+constexpr float kStrikeHzPerRadius = 3;
+constexpr float kStrikeBaseHz = 36;
+constexpr float kStrikeToneTicks = 1;
+
 MissileRecord& record(GameState& s, int r) {
   return s.missile_table[static_cast<std::size_t>(r)];
 }
 City& city(GameState& s, int i) {
   return s.city_table[static_cast<std::size_t>(i)];
-}
-
-platform::Point rounded(float x, float y) {
-  return {platform::round_to_int(x), platform::round_to_int(y)};
 }
 
 // One step of a record in flight, leaving one trail point in the new row.
@@ -60,7 +75,7 @@ std::array<int, 4> split_targets(int target) {
   int w = target + 1;
   for (int& t : targets) {
     w = w + 1;
-    if (w > 5) w = w - 6;
+    if (w >= kCities) w = w - kCities;
     t = w;
   }
   return targets;
@@ -71,14 +86,15 @@ void init_missile_table(platform::Platform& p, GameState& s) {
   for (int r = 0; r < kMissiles; ++r) {
     MissileRecord& m = record(s, r);
     m.state = kWaiting;
-    m.origin_x = std::floor(platform::random_fraction(p.random, 1.0F) * 280.0F) + 20.0F;
+    m.origin_x = std::floor(platform::random_fraction(p.random, 1.0F) * kStartRange) + kStartLeft;
     m.x = m.origin_x;
     m.origin_y = 0;
     m.y = 0;
   }
   for (int r = 0; r < kMissiles; ++r) {
     MissileRecord& m = record(s, r);
-    const int target = r <= 5 ? r : r - 6;
+    // Missiles 0 to 5 aim at cities 0 to 5, and 6 to 11 at them again.
+    const int target = r < kCities ? r : r - kCities;
     m.target = static_cast<float>(target);
     m.step_x = (static_cast<float>(city(s, target).x) - m.origin_x) / kMissileSteps;
   }
@@ -97,8 +113,7 @@ void launch_step(platform::Platform& p, GameState& s) {
     }
   }
   // The text's spelling is the game's own.
-  platform::locate(p, 1, 3);
-  platform::print_text(p, "ENEMY HAS LAUNCHED ALL MISSLES", true);
+  write_at(p, 1, 3, "ENEMY HAS LAUNCHED ALL MISSLES");
   s.all_launched = true;
 }
 
@@ -120,12 +135,12 @@ BattleEnd enemy_pass(platform::Platform& p, GameState& s) {
     if (m.y > kSplitHeight && s.mirv_state == kMirvNone) {
       s.mirv_state = kMirvPending;
       s.mirv_source = static_cast<int16_t>(r);
-      platform::sound_tone(p, 50, 2.0F);
+      platform::sound_tone(p, kSplitAlertHz, kSplitAlertTicks);
     }
   }
 
   // A record that burst in this pass still counted as in flight above.
-  if (s.all_launched && s.idle_count > 15) return BattleEnd::Victory;
+  if (s.all_launched && s.idle_count == kRecords) return BattleEnd::Victory;
 
   if (s.mirv_state == kMirvPending) {
     split_missile(s);
@@ -138,11 +153,14 @@ BattleEnd enemy_pass(platform::Platform& p, GameState& s) {
 bool strike_city(platform::Platform& p, GameState& s, int r) {
   MissileRecord& m = record(s, r);
   const int cx = platform::round_to_int(m.x);
-  for (int radius = 6; radius <= 36; ++radius) {
-    if (radius < 30) platform::draw_circle(p, {cx, kExplosionY}, radius, kRingColour);
-    platform::draw_circle(p, {cx, kExplosionY}, radius - 5, kEraseColour);
+  for (int radius = kStrikeFirstRadius; radius <= kStrikeLastRadius; ++radius) {
+    if (radius <= kStrikeLastRedRadius) {
+      platform::draw_circle(p, {cx, kExplosionY}, radius, kRingColour);
+    }
+    platform::draw_circle(p, {cx, kExplosionY}, radius - kStrikeWipeLag, kEraseColour);
     const auto r_real = static_cast<float>(radius);
-    platform::sound_tone(p, platform::round_to_int(3.0F * r_real + 36.0F), 1.0F);
+    platform::sound_tone(p, platform::round_to_int(kStrikeHzPerRadius * r_real + kStrikeBaseHz),
+                         kStrikeToneTicks);
   }
   // The city aimed at is hit, wherever the missile came down.
   city(s, platform::round_to_int(m.target)).alive = 0;

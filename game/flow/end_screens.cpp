@@ -1,6 +1,7 @@
 // The end-of-battle screens: scores, the high score, and what follows.
 #include "game/flow/end_screens.hpp"
 
+#include "game/drawing.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
@@ -9,17 +10,12 @@ namespace sg::game {
 
 namespace {
 
-void line_at(platform::Platform& p, int row, int column, std::string_view text) {
-  platform::locate(p, row, column);
-  platform::print_text(p, text, true);
-}
-
 // Polls until an answer comes; every other key is read and dropped.
 Answer wait_answer(platform::Platform& p, GameState& s) {
   for (;;) {
     s.key_text = platform::read_key(p);
     if (s.key_text.empty()) {
-      p.host.wait_for_input();
+      platform::await_key(p);
       continue;
     }
     if (const Answer answer = yes_no(s.key_text); answer != Answer::Other) return answer;
@@ -54,20 +50,18 @@ Phase defeat_screen(platform::Platform& p, GameState& s) {
   platform::clear_screen(p);
   // Red background, palette 1: white on red.
   platform::set_colour(p, 4, 7);
-  line_at(p, 6, 9, "YOU SHOULD BE DEMOTED!");
-  line_at(p, 10, 5, "ALL CITIES HAVE BEEN DESTROYED");
+  write_at(p, 6, 9, "YOU SHOULD BE DEMOTED!");
+  write_at(p, 10, 5, "ALL CITIES HAVE BEEN DESTROYED");
   // Settled before it is shown, so a new best shows on both rows.
   s.high_score = settled_high_score(s.score, s.high_score);
-  platform::locate(p, 15, 6);
-  platform::print_text(p, "YOUR SCORE IS ", false);
+  write_at(p, 15, 6, "YOUR SCORE IS ", false);
   platform::print_number(p, s.score, false);
   platform::print_text(p, " POINTS.", true);
-  platform::locate(p, 17, 2);
-  platform::print_text(p, "THE HIGHEST SCORE TODAY IS ", false);
+  write_at(p, 17, 2, "THE HIGHEST SCORE TODAY IS ", false);
   platform::print_number(p, s.high_score, false);
   platform::print_text(p, " POINTS.", true);
   // The line end on row 24 scrolls the whole screen up a row; kept as the old screen did it.
-  line_at(p, 24, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)?");
+  write_at(p, 24, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)?");
 
   return wait_answer(p, s) == Answer::Yes ? Phase::Battle : Phase::End;
 }
@@ -80,32 +74,30 @@ Phase victory_screen(platform::Platform& p, GameState& s) {
   // In the background: the screen goes on while it plays, in whatever octave and length the
   // last melody left.
   platform::play_music(p, "MBCDEFAB");
-  line_at(p, 4, 11, " CONGRATULATIONS! ");
-  line_at(p, 8, 5, " YOU HAVE WON THE BATTLE..");
+  write_at(p, 4, 11, " CONGRATULATIONS! ");
+  write_at(p, 8, 5, " YOU HAVE WON THE BATTLE..");
   platform::locate(p, 10, 5);
   platform::print_integer(p, cities, false);
   platform::print_text(p, " ZOR LOCATIONS REMAIN", true);
 
   s.score += 50;
   s.high_score = settled_high_score(s.score, s.high_score);
-  platform::locate(p, 12, 5);
-  platform::print_text(p, "YOUR SCORE IS :", false);
+  write_at(p, 12, 5, "YOUR SCORE IS :", false);
   platform::print_number(p, s.score, true);
-  platform::locate(p, 13, 5);
-  platform::print_text(p, "THE HIGHEST SCORE IS:", false);
+  write_at(p, 13, 5, "THE HIGHEST SCORE IS:", false);
   platform::print_number(p, s.high_score, false);
   platform::print_text(p, " POINTS", true);
 
   s.handicap = lowered_handicap(s.handicap);
-  line_at(p, 19, 5, "THE ENEMY'S WARHEAD PERFORMANCE ");
+  write_at(p, 19, 5, "THE ENEMY'S WARHEAD PERFORMANCE ");
   platform::print_text(p, "      IS NOW ", false);
   platform::print_integer(p, s.handicap, true);
-  line_at(p, 22, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)");
+  write_at(p, 22, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)");
 
   if (wait_answer(p, s) == Answer::No) return Phase::End;
 
   // Fills the row to column 40, so its line end scrolls the screen up a row.
-  line_at(p, 23, 5, " CHANGE YOU WARHEAD SIZE? (Y/N)     ");
+  write_at(p, 23, 5, " CHANGE YOU WARHEAD SIZE? (Y/N)     ");
   return wait_answer(p, s) == Answer::Yes ? Phase::Briefing : Phase::Battle;
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "game/drawing.hpp"
 #include "platform/graphics.hpp"
+#include "platform/pacing.hpp"
 #include "platform/screen.hpp"
 
 namespace sg::game {
@@ -61,7 +63,7 @@ constexpr int kSettingsPerPause = 300;
 // pause is given a length of its own to keep the flashing visible.
 void palette_pause(platform::Platform& p, int palette) {
   for (int i = 0; i < kSettingsPerPause; ++i) platform::set_colour(p, 0, palette);
-  p.host.wait_until(p.host.now_us() + kIntroPauseUs);
+  platform::pause_for(p, kIntroPauseUs);
 }
 
 void draw_emblem(platform::Platform& p) {
@@ -71,11 +73,6 @@ void draw_emblem(platform::Platform& p) {
     }
   }
   for (const Fill& fill : kFills) platform::fill_area(p, fill.start, fill.colour, kEmblemColour);
-}
-
-void write_at(platform::Platform& p, int row, int column, std::string_view text) {
-  platform::locate(p, row, column);
-  platform::print_text(p, text, true);
 }
 
 }  // namespace

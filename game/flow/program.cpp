@@ -8,6 +8,7 @@
 #include "game/flow/end_screens.hpp"
 #include "game/flow/intro.hpp"
 #include "game/flow/setup_screens.hpp"
+#include "platform/pacing.hpp"
 #include "platform/screen.hpp"
 
 namespace sg::game {
@@ -30,11 +31,11 @@ Phase battle_pass(platform::Platform& p, GameState& s) {
 }
 
 Phase battle_loop(platform::Platform& p, GameState& s) {
-  p.host.start_pacing();
+  platform::start_pacing(p);
   for (;;) {
     const Phase next = battle_pass(p, s);
     if (next != Phase::Battle) return next;
-    p.host.pace_pass();
+    platform::pace_pass(p);
   }
 }
 

@@ -1,6 +1,7 @@
 // The screens before a battle: the handicap entry and the briefing with the warhead choice.
 #include "game/flow/setup_screens.hpp"
 
+#include "game/drawing.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/numbers.hpp"
 #include "platform/screen.hpp"
@@ -19,11 +20,6 @@ void line(platform::Platform& p, std::string_view text) {
   platform::print_text(p, text, true);
 }
 
-void line_at(platform::Platform& p, int row, int column, std::string_view text) {
-  platform::locate(p, row, column);
-  line(p, text);
-}
-
 // One row of the controls screen: a blinking key sign, then its meaning in white.
 void control_row(platform::Platform& p, std::string_view sign, std::string_view meaning) {
   platform::set_colour(p, kBlinkingRed);
@@ -40,26 +36,26 @@ void instructions_screen(platform::Platform& p) {
   platform::clear_screen(p);
 
   platform::set_colour(p, kBlinkingMagenta);
-  line_at(p, 1, 10, "HALOVANT-SKYWARD-GUARD");
+  write_at(p, 1, 10, "HALOVANT-SKYWARD-GUARD");
   platform::set_colour(p, kWhite);
-  line_at(p, 4, 5, "You are the commander of an");
-  line_at(p, 5, 3, "anti-ballistic missile defense system.");
-  line_at(p, 6, 3, "Your mission is to defend the ZOR");
-  line_at(p, 7, 3, "East coast sites from the enemy.");
-  line_at(p, 9, 5, "The enemy has 12 missiles to fire");
-  line_at(p, 10, 3, "at your 6 locations.  Your missiles");
-  line_at(p, 11, 3, "will destroy his if within range.");
-  line_at(p, 12, 3, "You may choose the megatonnage of");
-  line_at(p, 13, 3, "your missiles, but will get a higher");
-  line_at(p, 14, 3, "score with smaller warhead sizes.");
-  line_at(p, 15, 3, "The ememy does have MIRV capability.");
-  line_at(p, 18, 3, "WHAT SIZE (3-9) WARHEAD DO YOU WANT?:");
-  line_at(p, 20, 3, "       3=SMALL (EXPERT)");
+  write_at(p, 4, 5, "You are the commander of an");
+  write_at(p, 5, 3, "anti-ballistic missile defense system.");
+  write_at(p, 6, 3, "Your mission is to defend the ZOR");
+  write_at(p, 7, 3, "East coast sites from the enemy.");
+  write_at(p, 9, 5, "The enemy has 12 missiles to fire");
+  write_at(p, 10, 3, "at your 6 locations.  Your missiles");
+  write_at(p, 11, 3, "will destroy his if within range.");
+  write_at(p, 12, 3, "You may choose the megatonnage of");
+  write_at(p, 13, 3, "your missiles, but will get a higher");
+  write_at(p, 14, 3, "score with smaller warhead sizes.");
+  write_at(p, 15, 3, "The ememy does have MIRV capability.");
+  write_at(p, 18, 3, "WHAT SIZE (3-9) WARHEAD DO YOU WANT?:");
+  write_at(p, 20, 3, "       3=SMALL (EXPERT)");
   platform::set_colour(p, kGreen);
-  line_at(p, 21, 3, "       4=NORMAL(GOOD)");
+  write_at(p, 21, 3, "       4=NORMAL(GOOD)");
   platform::set_colour(p, kWhite);
-  line_at(p, 22, 3, "       5=BIG   (BEGINNER)");
-  line_at(p, 23, 3, "       9=WOW!  (CHICKEN)");
+  write_at(p, 22, 3, "       5=BIG   (BEGINNER)");
+  write_at(p, 23, 3, "       9=WOW!  (CHICKEN)");
 }
 
 void choose_warhead(platform::Platform& p, GameState& s) {
@@ -67,7 +63,7 @@ void choose_warhead(platform::Platform& p, GameState& s) {
   for (;;) {
     s.key_text = platform::read_key(p);
     if (s.key_text.empty()) {
-      p.host.wait_for_input();
+      platform::await_key(p);
       continue;
     }
     if (const int16_t size = warhead_choice(s.key_text); size > 0) {
@@ -83,7 +79,7 @@ void controls_screen(platform::Platform& p) {
   platform::set_screen_mode(p, 0, 1);
   // Too long for the 23 columns left on row 3: the service starts it on row 4.
   line(p, " **** MISSILE CONTROLS FOR ZARN ****");
-  line_at(p, 6, 3, "YOU CONTROL THE TARGET AREA OF YOUR");
+  write_at(p, 6, 3, "YOU CONTROL THE TARGET AREA OF YOUR");
   line(p, "ABM'S THRU THE USE OF THE DIRECTIONAL");
   line(p, "KEYS:");
   line(p, "");
@@ -92,8 +88,7 @@ void controls_screen(platform::Platform& p) {
   control_row(p, "\x1A", "  -MOVES SIGHTS TO RIGHT");
   control_row(p, "\x1B", "  -MOVES SIGHTS TO LEFT");
   control_row(p, "(Esc)", " -KEY LAUNCHES MISSILES");
-  platform::locate(p, 23, 5);
-  platform::print_text(p, "PRESS ANY KEY TO BEGIN....GOOD LUCK!", false);
+  write_at(p, 23, 5, "PRESS ANY KEY TO BEGIN....GOOD LUCK!", false);
 }
 
 }  // namespace
@@ -108,9 +103,9 @@ void handicap_screen(platform::Platform& p, GameState& s) {
   platform::clear_screen(p);
   platform::set_screen_mode(p, 0, 1);
 
-  line_at(p, 3, 10, "Before we begin....");
+  write_at(p, 3, 10, "Before we begin....");
   platform::set_colour(p, kYellow);
-  line_at(p, 6, 3, "ENEMY ROCKET PERFORMANCE HANDICAP:");
+  write_at(p, 6, 3, "ENEMY ROCKET PERFORMANCE HANDICAP:");
   platform::set_colour(p, kWhite);
   line(p, "");
   line(p, "  0=MISSION-IMPOSSIBLE  1=VERY FAST");

@@ -12,6 +12,7 @@
 #include "game/support/battle_fixture.hpp"
 #include "host/output.hpp"
 #include "machine/render.hpp"
+#include "platform/numbers.hpp"
 
 namespace sg::game::test {
 namespace {
@@ -216,6 +217,33 @@ INSTANTIATE_TEST_SUITE_P(Clocks, BattleSeeding,
                                            SeedCase{{12, 0, 29, 50}, 57, 123},
                                            SeedCase{{9, 10, 0, 0}, 66, 0},
                                            SeedCase{{9, 10, 59, 50}, 66, 0}));
+
+// The seeding replaces bits 8 to 23 of the generator and keeps the low byte that the draws since
+// the last seeding left. That byte takes all 256 values in turn, one per draw, so a battle seeded
+// in the same second as the one before draws other missiles unless the draws in between (the
+// table's 12 and the launch rolls) come to a multiple of 256.
+TEST_F(BattleSetup, TwoBattlesSeededInTheSameSecondDifferByTheLowByteLeftBetween) {
+  struct Case {
+    int launch_rolls;  // draws between the two battles besides the table's own 12
+    bool same_missiles;
+  };
+  const auto origins = [this] {
+    std::vector<float> xs;
+    for (int r = 0; r < 12; ++r) xs.push_back(record(r).origin_x);
+    return xs;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{100, false}, Case{244, true}}) {
+    p.random = {};
+    start_battle({12, 34, 56, 0});
+    const std::vector<float> first = origins();
+    const uint32_t low_byte_at_first_seeding = 5;
+    for (int i = 0; i < c.launch_rolls; ++i) platform::random_fraction(p.random, 1.0F);
+    EXPECT_EQ((p.random.x & 0xFF) == low_byte_at_first_seeding, c.same_missiles)
+        << c.launch_rolls << " rolls";
+    start_battle({12, 34, 56, 20});
+    EXPECT_EQ(origins() == first, c.same_missiles) << c.launch_rolls << " rolls";
+  }
+}
 
 }  // namespace
 }  // namespace sg::game::test

@@ -242,8 +242,64 @@ TEST_F(Sight, LaunchDrawsTheTrailParksTheSightAndStartsTheBlast) {
   EXPECT_EQ(pixel(108, 60), 2);
   EXPECT_EQ(pixel(112, 60), 2);
   EXPECT_EQ(count_colour(2, 0, 0, 319, 199), count_colour(2, 108, 58, 112, 62));
-  // Nothing of the image is left at the burst point but the trail's own pixels.
-  EXPECT_EQ(count_colour(3, 100, 50, 120, 70), count_colour(3, 110, 60, 120, 70));
+}
+
+// The trail is drawn first; then the image leaves the burst point and is parked on the launch
+// site, both by exclusive-or, so the trail is cut wherever the image's pixels lie on it. The
+// whole picture is checked against that order, worked out from the drawings made one by one.
+TEST_F(Sight, LaunchCutsTheTrailWhereTheImageLiesOnIt) {
+  s.sight_y = 50;
+  h.type_key(kEsc);
+  handle_sight_key(p, s);
+  redraw_sight(p, s);
+  ASSERT_EQ(image_at(100, 50), image_pixels);
+  machine::Video expected = m.video;
+  launch_interceptor(p, s);
+
+  using platform::Point;
+  const machine::Video trail = test::drawn_alone([](platform::Platform& q) {
+    platform::draw_line(q, Point{168, 160}, {110, 60}, 3);
+  });
+  const machine::Video image = test::drawn_alone([this](platform::Platform& q) {
+    platform::place_sprite(q, {0, 0}, s.sight_sprite);
+  });
+  const machine::Video ring = test::drawn_alone([](platform::Platform& q) {
+    platform::draw_circle(q, {110, 60}, 2, 2);
+  });
+  int cut_at_burst = 0;
+  int cut_at_park = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (trail.pixel(x, y) != 0) expected.pixel(x, y) = 3;
+    }
+  }
+  for (int dy = 0; dy < 21; ++dy) {
+    for (int dx = 0; dx < 21; ++dx) {
+      const uint8_t bits = image.pixel(dx, dy);
+      if (bits == 0) continue;
+      cut_at_burst += trail.pixel(100 + dx, 50 + dy) != 0 ? 1 : 0;
+      cut_at_park += trail.pixel(158 + dx, 150 + dy) != 0 ? 1 : 0;
+      expected.pixel(100 + dx, 50 + dy) ^= bits;
+      expected.pixel(158 + dx, 150 + dy) ^= bits;
+    }
+  }
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (ring.pixel(x, y) != 0) expected.pixel(x, y) = 2;
+    }
+  }
+  ASSERT_GT(cut_at_burst, 0) << "the trail must cross the image at the burst point";
+  ASSERT_GT(cut_at_park, 0) << "and on the launch site";
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (m.video.pixel(x, y) != expected.pixel(x, y) && ++differing <= 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int{m.video.pixel(x, y)}
+                      << ", expected " << int{expected.pixel(x, y)};
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "trail, image away, image parked, first ring: in that order";
 }
 
 TEST_F(Sight, BlastGrowsForTenPassesAndIsWipedWithItsTrail) {
@@ -265,6 +321,54 @@ TEST_F(Sight, BlastGrowsForTenPassesAndIsWipedWithItsTrail) {
   EXPECT_EQ(pixel(139, 110), 0) << "the trail";
   EXPECT_EQ(count_colour(3, 0, 0, 319, 149), 0) << "nothing left in the sky";
 }
+
+// The end of a blast over a busy sky (every pixel colour 1): exactly the trail's line and the
+// 23 by 21 block about the burst point go to 0, and nothing else changes.
+struct EraseCase {
+  float target_x;
+  float target_y;
+  int left, top, right, bottom;  // the block, both corners included
+};
+
+class EndBlast : public test::BattleFixture, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EndBlast, WipesTheTrailAndExactlyItsBlock) {
+  const EraseCase c = GetParam();
+  start_battle();
+  empty_sky();
+  m.video.pixels.fill(1);
+  s.target_x = c.target_x;
+  s.target_y = c.target_y;
+  s.abm_in_flight = 1;
+  end_blast(p, s);
+  EXPECT_EQ(s.abm_in_flight, 0);
+
+  const machine::Video trail = test::drawn_alone([&c](platform::Platform& q) {
+    platform::draw_line(q, platform::Point{168, 160},
+                        {platform::round_to_int(c.target_x), platform::round_to_int(c.target_y)},
+                        3);
+  });
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool in_block = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+      const int expected = in_block || trail.pixel(x, y) != 0 ? 0 : 1;
+      if (pixel(x, y) != expected && ++differing <= 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int{pixel(x, y)};
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(c.right - c.left + 1, 23);
+  EXPECT_EQ(c.bottom - c.top + 1, 21);
+}
+
+// Burst points at the extremes the sight allows, and one between pixels (each corner rounded).
+INSTANTIATE_TEST_SUITE_P(BurstPoints, EndBlast,
+                         ::testing::Values(EraseCase{110, 60, 99, 50, 121, 70},
+                                           EraseCase{15, 10, 4, 0, 26, 20},
+                                           EraseCase{308, 160, 297, 150, 319, 170},
+                                           EraseCase{150.5F, 80.5F, 140, 71, 162, 91}));
 
 // ---- Kills --------------------------------------------------------------------------------------
 

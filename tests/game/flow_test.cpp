@@ -220,11 +220,32 @@ TEST_F(FlowTest, IntroFlashesThreeCyclesAndLeavesTheLowerCaption) {
   EXPECT_EQ(h.waits, 0) << "the banner reads no keys";
 }
 
+// The banner reads no keys: those typed before it and during its pauses (a host takes keys while
+// time passes) wait in the buffer, in typing order, scan codes and all, and answer the handicap
+// prompt that follows.
 TEST_F(FlowTest, IntroKeysTypedMeanwhileStayInTheBuffer) {
-  m.keys.push(ch('3'));
-  m.keys.push(kEnter);
+  m.keys.push(ch('1'));
+  m.keys.push(kUp);
+  int pause = 0;
+  h.on_wait_until = [&] {
+    ++pause;
+    if (pause == 2) m.keys.push(kBackspace);
+    if (pause == 4) m.keys.push(ch('2'));
+    if (pause == 6) m.keys.push(kEnter);
+  };
   intro_banner(p, s);
-  EXPECT_EQ(m.keys.size(), 2U);
+  ASSERT_EQ(pause, 6);
+
+  std::vector<Key> waiting;
+  while (const std::optional<Key> key = m.keys.pop()) waiting.push_back(*key);
+  const std::vector<Key> typed = {ch('1'), kUp, kBackspace, ch('2'), kEnter};
+  EXPECT_EQ(waiting, typed);
+
+  for (const Key& key : typed) m.keys.push(key);
+  handicap_screen(p, s);
+  // The arrow does nothing at the prompt, the backspace takes the 1 back.
+  EXPECT_EQ(s.handicap, 2);
+  EXPECT_TRUE(m.keys.empty());
 }
 
 TEST_F(FlowTest, IntroEmblemIsFilledAndKeepsClearOfTheCaptions) {

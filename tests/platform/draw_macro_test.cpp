@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,21 @@ TEST_F(DrawMacro, TextReferenceRegistersEachVariableOnce) {
   EXPECT_EQ(p.texts.entries.size(), 2u);
 }
 
+// The service holds the referenced text itself: a reference still runs after the caller's
+// variable is gone (no service may lean on the game's storage).
+TEST_F(DrawMacro, AReferenceOutlivesTheVariableItWasTakenFrom) {
+  std::string command;
+  {
+    auto variable = std::make_unique<std::string>("R2D1");
+    command = "X" + text_reference(p, *variable);
+    variable->assign("U9U9");  // overwritten, then freed, before the reference is used
+  }
+  pen_at({100, 100});
+  draw_macro(p, command);
+  EXPECT_EQ(lit(), (std::vector<Point>{{100, 100}, {101, 100}, {102, 100}, {102, 101}}));
+  EXPECT_EQ(pen(), (Point{102, 101}));
+}
+
 TEST_F(DrawMacro, ReferencedStringsRunInPlaceAndNest) {
   const std::string inner = "U2";
   const std::string middle = "R1X" + text_reference(p, inner) + "R1";
@@ -244,8 +260,10 @@ TEST_F(DrawMacro, ReferenceFaults) {
 }
 
 TEST_F(DrawMacro, AStringThatRunsItselfRunsOutOfMemory) {
-  std::string self;
-  self = "BR1X" + text_reference(p, self);
+  // The first text registered gets identity 0, so this text's reference is to itself.
+  const std::string first_identity("\x03\x00\x00", 3);
+  const std::string self = "BR1X" + first_identity;
+  ASSERT_EQ(text_reference(p, self), first_identity);
   pen_at({0, 0});
   EXPECT_EQ(fault_of([&] { draw_macro(p, self); }), Fault::OutOfMemory);
   EXPECT_EQ(pen(), (Point{32, 0})) << "thirty-two levels deep";

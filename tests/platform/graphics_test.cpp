@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics_fixture.hpp"
+#include "machine/palette.hpp"
 #include "platform/fatal.hpp"
 #include "support/fault.hpp"
 
@@ -199,6 +201,80 @@ TEST_F(Graphics, CircleRowsFollowTheAspectScaling) {
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels.front().y, 100 - half_height) << "radius " << radius;
     EXPECT_EQ(pixels.back().y, 100 + half_height) << "radius " << radius;
+  }
+}
+
+// Rings the game draws, pixel by pixel ("#" set), centred in their 2r + 1 by 2 s(r) + 1 box: the
+// blast's first and last (2 and 11), the sight's (5) and a strike's first (6).
+TEST_F(Graphics, RingsOfTheGameHaveExactlyTheseShapes) {
+  struct Ring {
+    int radius;
+    std::string rows;  // the box's rows, one after another
+  };
+  const std::vector<Ring> rings = {
+      {2,
+       ".###."
+       "#...#"
+       "#...#"
+       "#...#"
+       ".###."},
+      {5,
+       "...#####..."
+       "..#.....#.."
+       "##.......##"
+       "#.........#"
+       "#.........#"
+       "#.........#"
+       "##.......##"
+       "..#.....#.."
+       "...#####..."},
+      {6,
+       "....#####...."
+       "...#.....#..."
+       "..#.......#.."
+       "##.........##"
+       "#...........#"
+       "#...........#"
+       "#...........#"
+       "##.........##"
+       "..#.......#.."
+       "...#.....#..."
+       "....#####...."},
+      {11,
+       "........#######........"
+       "......##.......##......"
+       "...###...........###..."
+       "...#...............#..."
+       "..#.................#.."
+       ".#...................#."
+       ".#...................#."
+       "#.....................#"
+       "#.....................#"
+       "#.....................#"
+       "#.....................#"
+       "#.....................#"
+       ".#...................#."
+       ".#...................#."
+       "..#.................#.."
+       "...#...............#..."
+       "...###...........###..."
+       "......##.......##......"
+       "........#######........"},
+  };
+  for (const Ring& ring : rings) {
+    draw_line(p, Point{0, 0}, Point{319, 199}, 0, LineForm::FilledBox);
+    draw_circle(p, {160, 100}, ring.radius, 2);
+    const int width = 2 * ring.radius + 1;
+    const int height = static_cast<int>(ring.rows.size()) / width;
+    ASSERT_EQ(static_cast<int>(ring.rows.size()), width * height);
+    std::string drawn;
+    for (int y = 100 - height / 2; y <= 100 + height / 2; ++y) {
+      for (int x = 160 - ring.radius; x <= 160 + ring.radius; ++x) drawn += at(x, y) ? '#' : '.';
+    }
+    EXPECT_EQ(drawn, ring.rows) << "radius " << ring.radius;
+    EXPECT_EQ(static_cast<int>(lit().size()),
+              static_cast<int>(std::count(ring.rows.begin(), ring.rows.end(), '#')))
+        << "nothing outside the box, radius " << ring.radius;
   }
 }
 
@@ -451,26 +527,72 @@ TEST(GraphicsTextMode, EveryServiceNeedsTheGraphicsMode) {
   EXPECT_EQ(p.graphics.last_point, (Point{160, 100}));
 }
 
+// When a service returns, its drawing is in the picture a host would show (palette 0: colour 1
+// green, 2 red, 3 brown), and the video's revision has moved on so that hosts present it.
 TEST_F(Graphics, EachServiceShowsItsDrawing) {
-  uint64_t revision = machine.video.revision;
-  const std::vector<std::function<void()>> services{
-      [&] {
-        draw_line(p, Point{0, 0}, Point{5, 5});
-      },
-      [&] {
-        set_pixel(p, {1, 1});
-      },
-      [&] {
-        draw_circle(p, {50, 50}, 5);
-      },
-      [&] {
-        fill_area(p, {50, 50});
-      },
+  sg::platform::set_colour(p, 0, 0);
+  std::array<uint8_t, 5> sprite{};  // header and one byte: a one-pixel image
+  struct Service {
+    const char* name;
+    std::function<void()> call;
+    Point pixel;  // a pixel the call must set
+    int adapter_colour;
   };
-  for (const auto& service : services) {
-    service();
-    EXPECT_GT(machine.video.revision, revision);
-    revision = machine.video.revision;
+  const std::vector<Service> services{
+      {"draw_line",
+       [&] {
+         draw_line(p, Point{0, 0}, Point{5, 5}, 1);
+       },
+       {3, 3},
+       2},
+      {"filled box",
+       [&] {
+         draw_line(p, Point{10, 0}, Point{12, 2}, 2, LineForm::FilledBox);
+       },
+       {11, 1},
+       4},
+      {"set_pixel",
+       [&] {
+         set_pixel(p, {1, 1}, 2);
+       },
+       {1, 1},
+       4},
+      {"draw_circle",
+       [&] {
+         draw_circle(p, {50, 50}, 5, 3);
+       },
+       {55, 50},
+       6},
+      {"fill_area",
+       [&] {
+         fill_area(p, {50, 50}, 1, 3);
+       },
+       {50, 50},
+       2},
+      {"place_sprite",
+       [&] {
+         capture_sprite(p, {1, 1}, {1, 1}, sprite);  // one pixel of colour 2
+         place_sprite(p, {200, 100}, sprite);
+       },
+       {200, 100},
+       4},
+  };
+  for (const Service& service : services) {
+    const uint64_t revision = machine.video.revision;
+    sg::machine::Frame before;
+    sg::machine::render_frame(machine.video, true, true, before);
+    service.call();
+    sg::machine::Frame after;
+    sg::machine::render_frame(machine.video, true, true, after);
+    const auto index = static_cast<std::size_t>(service.pixel.y * 320 + service.pixel.x);
+    const sg::machine::Rgb expected =
+        sg::machine::kAdapterColours[static_cast<std::size_t>(service.adapter_colour)];
+    const uint32_t shown = after.xrgb[index];
+    EXPECT_EQ(shown, (uint32_t{expected.r} << 16) | (uint32_t{expected.g} << 8) | expected.b)
+        << service.name;
+    EXPECT_NE(before.xrgb[index], shown)
+        << service.name << ": the pixel was not that colour before";
+    EXPECT_GT(machine.video.revision, revision) << service.name;
   }
 }
 

@@ -7,10 +7,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fatal.hpp"
 #include "support/fault.hpp"
@@ -253,6 +258,54 @@ TEST(ReadNumber, TellsWhetherDigitsWereRead) {
   EXPECT_FALSE(read_number("&H").has_digits);
   EXPECT_TRUE(read_number("1E999").overflow);
   EXPECT_FALSE(read_number("1E30").overflow);
+}
+
+// --- Text for dumps ---------------------------------------------------------------------------
+
+TEST(RoundTripText, NineDigitsInThePlainOrExponentLayout) {
+  const std::vector<std::pair<float, std::string>> cases = {
+      {0.0F, "0"},
+      {-0.0F, "-0"},
+      {27.0F, "27"},
+      {0.5F, "0.5"},
+      {-0.5125F, "-0.512499988"},
+      {1e-4F, "9.99999975e-05"},
+      {0.0001F * 2, "0.000199999995"},
+      {123456792.0F, "123456792"},
+      {1e9F, "1e+09"},
+      {FLT_MAX, "3.40282347e+38"},
+      {-FLT_TRUE_MIN, "-1.40129846e-45"},
+      {1000000.125F, "1000000.13"},  // an exact tie of the ninth digit: away from zero
+      {-8.00000125F, "-8.00000095"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(round_trip_text(value), text) << value;
+}
+
+// Away from exact ties the text is what the C library's "%.9g" writes, and it always reads back
+// as the same single.
+TEST(RoundTripText, MatchesTheLibraryFormatAndReadsBack) {
+  std::mt19937 random(1217);
+  int compared = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t bits = random() & 0xFF7FFFFFU;  // every exponent but the one of inf and NaN
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    const std::string text = round_trip_text(value);
+    ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+    // The exact expansion: an exact tie of the ninth digit has ten digits, the last a 5.
+    char exact[128];
+    std::snprintf(exact, sizeof exact, "%.60e", static_cast<double>(value));
+    std::string digits = std::string(exact).substr(value < 0 ? 1 : 0, 62);
+    digits.erase(1, 1);  // the point
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.size() == 10 && digits.back() == '5') continue;
+    char library[32];
+    std::snprintf(library, sizeof library, "%.9g", static_cast<double>(value));
+    ASSERT_EQ(text, library);
+    ++compared;
+  }
+  EXPECT_GT(compared, 190000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -420,6 +421,35 @@ TEST_F(ScreenTest, GraphicsColoursNineSevenAndZeroZero) {
   // Black, green, red, brown.
   const std::vector<int> palette_zero = {0, 2, 4, 6};
   for (int x = 0; x < 4; ++x) EXPECT_EQ(shown(x), machine::kAdapterColours[palette_zero[x]]);
+}
+
+// The background value picks the colour of pixel 0 (value mod 16) and, from 8 on, the bright set
+// of the palette colours; the colours shown for pixels 0 to 3 name the adapter colours.
+TEST_F(ScreenTest, GraphicsBackgroundFromEightOnChoosesTheBrightSet) {
+  graphics();
+  for (int x = 0; x < 4; ++x) m.video.pixel(x, 0) = static_cast<uint8_t>(x);
+  struct Case {
+    int background;
+    int palette;
+    std::array<int, 4> shown;
+  };
+  const std::vector<Case> cases = {
+      {7, 0, {7, 2, 4, 6}},     {8, 0, {8, 10, 12, 14}},   {8, 1, {8, 11, 13, 15}},
+      {0, 1, {0, 3, 5, 7}},     {15, 1, {15, 11, 13, 15}}, {16, 0, {0, 10, 12, 14}},
+      {23, 0, {7, 10, 12, 14}}, {24, 1, {8, 11, 13, 15}},  {255, 0, {15, 10, 12, 14}},
+  };
+  for (const Case& c : cases) {
+    set_colour(p, c.background, c.palette);
+    machine::Frame frame;
+    machine::render_frame(video(), true, true, frame);
+    for (int x = 0; x < 4; ++x) {
+      const uint32_t rgb = frame.xrgb[static_cast<std::size_t>(x)];
+      const machine::Rgb shown{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                               static_cast<uint8_t>(rgb)};
+      EXPECT_EQ(shown, machine::kAdapterColours[static_cast<std::size_t>(c.shown[x])])
+          << "set_colour(" << c.background << ", " << c.palette << "), pixel colour " << x;
+    }
+  }
 }
 
 TEST_F(ScreenTest, GraphicsColourPositionsKeepOmittedSettings) {

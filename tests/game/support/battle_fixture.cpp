@@ -2,6 +2,7 @@
 #include "game/support/battle_fixture.hpp"
 
 #include "game/battlefield/battlefield.hpp"
+#include "platform/screen.hpp"
 
 namespace sg::game::test {
 
@@ -43,6 +44,15 @@ std::string BattleFixture::text_at(int row, int column, int length) const {
     text += static_cast<char>(m.video.cell(row - 1, column - 1 + c).character);
   }
   return text;
+}
+
+machine::Video drawn_alone(const std::function<void(platform::Platform&)>& draw) {
+  machine::Machine scratch;
+  sg::testing::TestHost host{scratch};
+  platform::Platform q{scratch, host};
+  platform::set_screen_mode(q, 1, 0);
+  draw(q);
+  return scratch.video;
 }
 
 }  // namespace sg::game::test

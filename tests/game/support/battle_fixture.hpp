@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game/state.hpp"
@@ -39,5 +41,9 @@ class BattleFixture : public ::testing::Test {
   // The text written in row (1-based) from column (1-based), length characters.
   std::string text_at(int row, int column, int length) const;
 };
+
+// The picture that `draw` leaves on a blank graphics screen of its own: a drawing's pixels
+// worked out apart from the battle, to build the picture a test expects.
+machine::Video drawn_alone(const std::function<void(platform::Platform&)>& draw);
 
 }  // namespace sg::game::test
