@@ -153,14 +153,21 @@ TEST(HeadlessHost, TheRunEndsWithTheScript) {
   }
 }
 
+// Writes text into the text grid from row0, column0 on, and marks the picture changed as every
+// service that writes to the screen does.
+void show(machine::Machine& m, int row0, int column0, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    m.video.cell(row0, column0 + static_cast<int>(i)).character = static_cast<uint8_t>(text[i]);
+  }
+  m.video.touch();
+}
+
 TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
   Fixture f("until HELLO 500\nkey x\nwait 1000\n");
-  f.host.poll_keys();
+  f.host.wait_until(100'000);
   EXPECT_TRUE(f.machine.keys.empty());
-  f.machine.video.cell(3, 5).character = 'H';
-  for (int i = 0; i < 5; ++i)
-    f.machine.video.cell(3, 5 + i).character = static_cast<uint8_t>("HELLO"[i]);
-  f.host.poll_keys();
+  show(f.machine, 3, 5, "HELLO");
+  f.host.wait_until(200'000);
   EXPECT_EQ(f.machine.keys.size(), 1U) << "the text showed, so the script went on";
 
   Fixture g("until NEVER 500\nwait 1000\n");
@@ -171,6 +178,47 @@ TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
     EXPECT_EQ(exit.exit_status, 3);
     EXPECT_EQ(g.host.now_us(), 500'000) << "the run ends at the limit";
   }
+}
+
+// A screen that starts by discarding typed-ahead keys polls the keyboard and empties the buffer
+// once its text is written: a key the script gives right after its "until" must come after that.
+TEST(HeadlessHost, AKeyAfterUntilComesWhereTheProgramNextWaits) {
+  Fixture f("until WHAT SIZE\nkey 9\nwait 1000\n");
+  show(f.machine, 17, 2, "WHAT SIZE (3-9) WARHEAD DO YOU WANT?:");
+  f.host.poll_keys();  // the flush's own poll
+  EXPECT_TRUE(f.machine.keys.empty()) << "a key given here would be discarded by the flush";
+  f.machine.keys.flush();
+  f.host.poll_keys();  // the first read of the choice finds nothing, so the program waits
+  f.host.wait_for_input();
+  ASSERT_EQ(f.machine.keys.size(), 1U) << "the key comes at the wait";
+  EXPECT_EQ(f.machine.keys.pop()->character, '9');
+  EXPECT_EQ(f.host.now_us(), 0) << "the text was there already: no time passes for it";
+
+  // Waits for time and for tones are such places too.
+  Fixture g("until GO\nkey a\nuntil STOP\nkey b\nwait 1000\n");
+  show(g.machine, 0, 0, "GO");
+  g.host.poll_keys();
+  EXPECT_TRUE(g.machine.keys.empty());
+  g.host.pace_pass();
+  EXPECT_EQ(g.machine.keys.size(), 1U) << "the end of a battle pass is a wait";
+  show(g.machine, 0, 0, "STOP");
+  g.machine.tones.enqueue({2, 0});  // a short rest to wait out
+  g.host.wait_for_tones([](const machine::TonePlayer& t) { return !t.sounding(); });
+  EXPECT_EQ(g.machine.keys.size(), 2U) << "so is a wait for tones";
+}
+
+// The screen's text is made again whenever the picture changes, also when only a few cells do.
+TEST(HeadlessHost, UntilSeesEachChangeOfTheScreen) {
+  Fixture f("until ONE\nkey a\nuntil TWO 1000\nkey b\nuntil ONE 1000\nkey c\nwait 1000\n");
+  show(f.machine, 24, 0, "ONE");
+  f.host.wait_for_input();
+  EXPECT_EQ(f.machine.keys.size(), 1U);
+  show(f.machine, 24, 0, "TWO");
+  f.host.wait_until(10'000);
+  EXPECT_EQ(f.machine.keys.size(), 2U) << "the text changed from ONE to TWO";
+  show(f.machine, 24, 0, "ONE");
+  f.host.wait_until(20'000);
+  EXPECT_EQ(f.machine.keys.size(), 3U) << "and back";
 }
 
 TEST(HeadlessHost, PassesArePacedByThePassPeriod) {
@@ -306,8 +354,8 @@ TEST(SoundLog, ALostBattleSoundsTheSplitAlertAndWholeExplosions) {
   const std::string log = output_path("sound_log.txt");
   std::ofstream(script) << "until HANDICAP: 20000\n"
                            "type 0\nkey enter\n"
-                           "until WHAT SIZE\nwait 100\nkey 5\n"
-                           "until PRESS ANY KEY\nwait 100\nkey space\n"
+                           "until WHAT SIZE\nkey 5\n"
+                           "until PRESS ANY KEY\nkey space\n"
                            "until PLAY AGAIN 300000\nkey n\n";
   ASSERT_EQ(run_binary("--headless --clock 09:30:07.00 --script " + script + " --sound-log " + log),
             0);

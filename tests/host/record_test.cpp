@@ -257,7 +257,6 @@ constexpr const char* kGame = R"(until 5=JUNIOR 10000
 type 3
 key enter
 until WHAT SIZE 5000
-wait 100
 key 5
 until PRESS ANY KEY 5000
 key space
@@ -271,13 +270,11 @@ key right
 key right
 key esc
 until DEMOTED 600000
-wait 50
 key y
 wait 5000
 key down
 key esc
 until DEMOTED 600000
-wait 50
 text defeat.txt
 key n
 end
