@@ -133,6 +133,12 @@ const std::string& HeadlessHost::screen_text() {
   return screen_text_;
 }
 
+void HeadlessHost::until_failed() {
+  const ScriptCommand& until = script_.commands[next_command_ - 1];
+  fail(3, "script line " + std::to_string(until.line) + ": \"" + until.text +
+              "\" did not appear within " + std::to_string(until.ms) + " ms");
+}
+
 void HeadlessHost::run_due_commands(At at) {
   if (const int signal_number = machine::stop_requested(); signal_number != 0 && !program_over_) {
     throw machine::ProgramExit(128 + signal_number);
@@ -148,9 +154,8 @@ void HeadlessHost::run_due_commands(At at) {
       const ScriptCommand& until = script_.commands[next_command_ - 1];
       if (screen_text().find(until.text) != std::string::npos) {
         until_deadline_us_ = -1;
-      } else if (now_us_ >= until_deadline_us_ || program_over_) {
-        fail(3, "script line " + std::to_string(until.line) + ": \"" + until.text +
-                    "\" did not appear within " + std::to_string(until.ms) + " ms");
+      } else if (program_over_) {
+        until_failed();
       } else {
         return;
       }
@@ -195,6 +200,10 @@ void HeadlessHost::advance_to(int64_t t_us) {
       if (now_us_ >= t_us) return;
       next = t_us;
     }
+    // Time is about to run past an until's limit, and the program, waiting, can change nothing
+    // before it does: the text did not show in time. (So at "until TEXT 0" the program may
+    // still draw the text, as long as no time passes.)
+    if (until_deadline_us_ >= 0 && next > until_deadline_us_) until_failed();
     const int64_t target_cycles = cycles_at_us(next);
     if (target_cycles > cycles_) {
       machine_.tones.advance(target_cycles - cycles_);
@@ -253,7 +262,7 @@ void HeadlessHost::wait_for_input() {
   if (resume_at_us_ > now_us_) next = resume_at_us_;
   if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
   if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
-  if (next == kNever) next = now_us_ + 1000;
+  if (next == kNever || next <= now_us_) next = now_us_ + 1000;
   advance_to(next);
 }
 

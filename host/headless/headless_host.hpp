@@ -62,6 +62,8 @@ class HeadlessHost : public machine::Host {
   // The screen's text, made again only when the text grid has changed since it was last made.
   const std::string& screen_text();
   void execute(const ScriptCommand& command);
+  // Ends the run with status 3: the awaited text of the pending "until" did not show.
+  [[noreturn]] void until_failed();
   void log_started_tones();
   // Whether no key is left in the script for the program to be given.
   bool keys_exhausted() const;

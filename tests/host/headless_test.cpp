@@ -221,6 +221,43 @@ TEST(HeadlessHost, UntilSeesEachChangeOfTheScreen) {
   EXPECT_EQ(f.machine.keys.size(), 3U) << "and back";
 }
 
+// Zero is a count like any other: "wait 0" lets no time pass, "reads 0" holds until no read at
+// all (the keys after it are typed ahead of the first), and "until TEXT 0" wants the text before
+// any time passes, though the program may still draw it meanwhile.
+TEST(Script, ZeroArgumentsAreTaken) {
+  const Script script = parse_ok("wait 0\nreads 0\nuntil GO 0\n");
+  ASSERT_EQ(script.commands.size(), 3U);
+  for (const ScriptCommand& c : script.commands) EXPECT_EQ(c.ms, 0) << "line " << c.line;
+  EXPECT_EQ(script.commands[2].text, "GO") << "the 0 is the limit, not part of the text";
+}
+
+TEST(HeadlessHost, ZeroArgumentsMeanNoTimeAndNoReads) {
+  Fixture f("reads 0\nkey a\nwait 0\nkey b\nwait 1000\n");
+  f.host.poll_keys();
+  EXPECT_EQ(f.machine.keys.size(), 2U) << "both keys are there at the first read";
+  EXPECT_EQ(f.host.now_us(), 0);
+
+  // The key makes the program draw the text at once, without waiting for time.
+  Fixture g("key enter\nuntil GO 0\nkey b\nwait 1000\n");
+  g.host.wait_for_input();
+  ASSERT_EQ(g.machine.keys.size(), 1U);
+  g.machine.keys.pop();
+  show(g.machine, 0, 0, "GO");
+  g.host.wait_for_input();
+  EXPECT_EQ(g.machine.keys.size(), 1U) << "the text came before any time passed";
+
+  Fixture h("key enter\nuntil GO 0\nwait 1000\n");
+  h.host.wait_for_input();
+  h.machine.keys.pop();
+  try {
+    h.host.wait_for_input();
+    FAIL() << "the program waits with no GO on the screen";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 3);
+    EXPECT_EQ(h.host.now_us(), 0);
+  }
+}
+
 TEST(HeadlessHost, PassesArePacedByThePassPeriod) {
   HeadlessOptions options;
   options.pass_period_us = 25'000;
