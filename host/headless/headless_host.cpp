@@ -135,7 +135,7 @@ const std::string& HeadlessHost::screen_text() {
 
 void HeadlessHost::until_failed() {
   const ScriptCommand& until = script_.commands[next_command_ - 1];
-  fail(3, "script line " + std::to_string(until.line) + ": \"" + until.text +
+  fail(3, "script line " + std::to_string(until.line) + ": \"" + printable(until.text) +
               "\" did not appear within " + std::to_string(until.ms) + " ms");
 }
 

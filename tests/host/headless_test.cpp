@@ -76,6 +76,31 @@ TEST(Script, BadLinesAreNamed) {
   }
 }
 
+// A bad line is shown as it reads in the file, but with every byte that would print as nothing
+// (or as garbage, or would move the terminal's cursor) written as \xNN.
+TEST(Script, ABadLineIsShownWithItsUnprintableBytesEscaped) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"\x01\x1b[2J\x7f", "\\x01\\x1B[2J\\x7F"},
+      {"a\tb", "a\\x09b"},
+      {"caf\xc3\xa9 \xe2\x99\xa5 \xf0\x9f\x9a\x80", "caf\xc3\xa9 \xe2\x99\xa5 \xf0\x9f\x9a\x80"},
+      {"\xff\xfe", "\\xFF\\xFE"},
+      {"cut \xe2\x99", "cut \\xE2\\x99"},  // a character cut short
+      {"\xc2\x85", "\\xC2\\x85"},          // a control code of the Latin-1 range
+      {"\xc0\xaf \xe0\x80\xaf", "\\xC0\\xAF \\xE0\\x80\\xAF"},  // overlong forms of "/"
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                      // a surrogate half
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},             // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+
+  std::string error;
+  EXPECT_FALSE(parse_script("wait 5\nfly \x1b]0;owned\x07 away\n", error).has_value());
+  EXPECT_EQ(error, "line 2: unknown command: fly \\x1B]0;owned\\x07 away");
+}
+
 TEST(Script, KeyNamesGiveCharacterAndScanCodes) {
   const struct {
     const char* name;
