@@ -1,8 +1,10 @@
 // The program as a whole: command line, host, and the game's run.
 #include "app/run.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -71,17 +73,26 @@ int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* hea
   return status;
 }
 
-// Reads a script or a recording; nullopt after saying why.
-std::optional<host::Script> read_script(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "skyward-guard: cannot read script '%s'\n", path.c_str());
+// Reads a script or a recording (what names which); nullopt after saying why.
+std::optional<host::Script> read_script(const std::string& path, const char* what) {
+  std::string source;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  int reason = file ? 0 : errno;
+  if (file) {
+    char block[4096];
+    size_t n = 0;
+    errno = 0;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) source.append(block, n);
+    if (std::ferror(file)) reason = errno != 0 ? errno : EIO;  // a folder, a failing disk
+    std::fclose(file);
+  }
+  if (reason != 0) {
+    std::fprintf(stderr, "skyward-guard: cannot read %s %s: %s\n", what, path.c_str(),
+                 std::strerror(reason));
     return std::nullopt;
   }
-  std::stringstream source;
-  source << in.rdbuf();
   std::string error;
-  auto script = host::parse_script(source.str(), error);
+  auto script = host::parse_script(source, error);
   if (!script) {
     std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
   }
@@ -111,7 +122,8 @@ int run(int argc, const char* const* argv) {
   const bool replay = !options.replay_path.empty();
   std::optional<host::Script> script;
   if (options.headless || replay) {
-    script = read_script(replay ? options.replay_path : options.script_path);
+    script = replay ? read_script(options.replay_path, "recording")
+                    : read_script(options.script_path, "script");
     if (!script) return 2;
   }
   std::unique_ptr<host::Recorder> recorder;

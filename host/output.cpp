@@ -55,10 +55,7 @@ void append_utf8(std::string& out, char32_t u) {
   }
 }
 
-}  // namespace
-
-std::string cp437_to_utf8(unsigned char code) {
-  std::string out;
+void append_cp437(std::string& out, unsigned char code) {
   if (code < 32) {
     append_utf8(out, kLow[code]);
   } else if (code < 127) {
@@ -66,15 +63,24 @@ std::string cp437_to_utf8(unsigned char code) {
   } else {
     append_utf8(out, kHigh[code - 127]);
   }
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(unsigned char code) {
+  std::string out;
+  append_cp437(out, code);
   return out;
 }
 
 std::string text_grid_utf8(const machine::Video& video) {
   const int columns = machine::columns_of(video.mode);
   std::string out;
+  // Most cells are plain ASCII: one byte each, and a line end a row.
+  out.reserve(static_cast<size_t>(machine::kTextRows * (columns + 1)));
   for (int row = 0; row < machine::kTextRows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      out += cp437_to_utf8(video.cell(row, column).character);
+      append_cp437(out, video.cell(row, column).character);
     }
     out += '\n';
   }

@@ -27,7 +27,60 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// The length of the well-formed UTF-8 character of two or more bytes that starts text, or 0.
+size_t utf8_length(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  // The range the second byte must fall in keeps out overlong forms, surrogates and code
+  // points past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  // U+0080 to U+009F are control codes too.
+  if (lead == 0xC2 && byte(1) <= 0x9F) return 0;
+  return length;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const size_t length = c >= 0x80 ? utf8_length(text.substr(i)) : 0; length > 0) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      ++i;
+    }
+  }
+  return out;
+}
 
 static const std::map<std::string, machine::Key>& named_keys() {
   static const std::map<std::string, machine::Key> kNamed = {
@@ -116,7 +169,7 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
     ScriptCommand command;
     command.line = line_number;
     auto bad = [&](const std::string& why) {
-      error = "line " + std::to_string(line_number) + ": " + why + ": " + line;
+      error = "line " + std::to_string(line_number) + ": " + why + ": " + printable(line);
       return std::nullopt;
     };
     if (word == "wait") {

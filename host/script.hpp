@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/key_buffer.hpp"
@@ -34,6 +35,10 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
 std::optional<machine::Key> key_by_name(const std::string& name);
 // The name key_by_name reads back as the same key.
 std::string key_name(machine::Key key);
+
+// Text from a script as a message may show it: each byte that is no printable character (a
+// control code, or a byte of no well-formed UTF-8 character) written as \xNN.
+std::string printable(std::string_view text);
 
 // Parses HH:MM:SS.hh (the hundredths optional).
 bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds, int& hundredths);

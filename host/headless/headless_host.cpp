@@ -116,7 +116,30 @@ void HeadlessHost::execute(const ScriptCommand& c) {
   }
 }
 
-void HeadlessHost::run_due_commands() {
+const std::string& HeadlessHost::screen_text() {
+  const machine::Video& video = machine_.video;
+  if (screen_text_made_ && screen_text_revision_ == video.revision) return screen_text_;
+  // Most changes of the picture are pixels only (the sight, the trails of a battle): the text
+  // grid is compared first, which costs far less than making the text again.
+  static_assert(sizeof(machine::TextCell) == 2, "cells compared as bytes have no padding");
+  if (!screen_text_made_ || video.mode != screen_text_mode_ ||
+      std::memcmp(video.cells.data(), screen_text_cells_.data(), sizeof video.cells) != 0) {
+    screen_text_ = text_grid_utf8(video);
+    screen_text_mode_ = video.mode;
+    screen_text_cells_ = video.cells;
+  }
+  screen_text_revision_ = video.revision;
+  screen_text_made_ = true;
+  return screen_text_;
+}
+
+void HeadlessHost::until_failed() {
+  const ScriptCommand& until = script_.commands[next_command_ - 1];
+  fail(3, "script line " + std::to_string(until.line) + ": \"" + printable(until.text) +
+              "\" did not appear within " + std::to_string(until.ms) + " ms");
+}
+
+void HeadlessHost::run_due_commands(At at) {
   if (const int signal_number = machine::stop_requested(); signal_number != 0 && !program_over_) {
     throw machine::ProgramExit(128 + signal_number);
   }
@@ -127,12 +150,12 @@ void HeadlessHost::run_due_commands() {
       reads_hold_ = -1;
     }
     if (until_deadline_us_ >= 0) {
+      if (at == At::Poll && !program_over_) return;
       const ScriptCommand& until = script_.commands[next_command_ - 1];
-      if (text_grid_utf8(machine_.video).find(until.text) != std::string::npos) {
+      if (screen_text().find(until.text) != std::string::npos) {
         until_deadline_us_ = -1;
-      } else if (now_us_ >= until_deadline_us_ || program_over_) {
-        fail(3, "script line " + std::to_string(until.line) + ": \"" + until.text +
-                    "\" did not appear within " + std::to_string(until.ms) + " ms");
+      } else if (program_over_) {
+        until_failed();
       } else {
         return;
       }
@@ -168,7 +191,7 @@ void HeadlessHost::run_due_commands() {
 
 void HeadlessHost::advance_to(int64_t t_us) {
   for (;;) {
-    run_due_commands();
+    run_due_commands(At::Wait);
     int64_t next = t_us;
     if (resume_at_us_ > now_us_) next = std::min(next, resume_at_us_);
     if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
@@ -177,6 +200,10 @@ void HeadlessHost::advance_to(int64_t t_us) {
       if (now_us_ >= t_us) return;
       next = t_us;
     }
+    // Time is about to run past an until's limit, and the program, waiting, can change nothing
+    // before it does: the text did not show in time. (So at "until TEXT 0" the program may
+    // still draw the text, as long as no time passes.)
+    if (until_deadline_us_ >= 0 && next > until_deadline_us_) until_failed();
     const int64_t target_cycles = cycles_at_us(next);
     if (target_cycles > cycles_) {
       machine_.tones.advance(target_cycles - cycles_);
@@ -185,7 +212,7 @@ void HeadlessHost::advance_to(int64_t t_us) {
     now_us_ = next;
     log_started_tones();
     if (now_us_ >= t_us) {
-      run_due_commands();
+      run_due_commands(At::Wait);
       return;
     }
   }
@@ -193,7 +220,7 @@ void HeadlessHost::advance_to(int64_t t_us) {
 
 void HeadlessHost::poll_keys() {
   log_started_tones();
-  run_due_commands();
+  run_due_commands(At::Poll);
   ++key_reads_;
   if (options_.recorder) options_.recorder->read();
 }
@@ -207,7 +234,7 @@ bool HeadlessHost::keys_exhausted() const {
 }
 
 void HeadlessHost::wait_for_input() {
-  run_due_commands();
+  run_due_commands(At::Wait);
   if (!machine_.keys.empty()) return;
   if (options_.replay) {
     // The recorded run went no further than this prompt (or the replay has parted from it: the
@@ -235,13 +262,13 @@ void HeadlessHost::wait_for_input() {
   if (resume_at_us_ > now_us_) next = resume_at_us_;
   if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
   if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
-  if (next == kNever) next = now_us_ + 1000;
+  if (next == kNever || next <= now_us_) next = now_us_ + 1000;
   advance_to(next);
 }
 
 void HeadlessHost::wait_until(int64_t t_us) {
   if (t_us > now_us_) advance_to(t_us);
-  run_due_commands();
+  run_due_commands(At::Wait);
 }
 
 void HeadlessHost::pace_pass() {
@@ -263,7 +290,7 @@ machine::TimeOfDay HeadlessHost::time_of_day() {
   if (!program_over_) {
     in_time_of_day_ = true;
     try {
-      run_due_commands();
+      run_due_commands(At::Poll);
     } catch (...) {
       in_time_of_day_ = false;
       throw;
@@ -285,7 +312,7 @@ void HeadlessHost::finish() {
   program_over_ = true;
   resume_at_us_ = 0;
   log_started_tones();
-  run_due_commands();
+  run_due_commands(At::Wait);
 }
 
 }  // namespace sg::host

@@ -2,6 +2,7 @@
 // audio device. Every end-to-end test runs through it.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -50,10 +51,19 @@ class HeadlessHost : public machine::Host {
   void finish();
 
  private:
+  // Where the program stands when the host is called: only where it waits (for a key, for time,
+  // for tones) does it look at the screen for an "until" and take the keys that follow it. A key
+  // poll is no such place: it may be the poll of a flush that is about to discard the keys.
+  enum class At { Poll, Wait };
+
   // Lets virtual time run to t_us, carrying out the script commands that fall due on the way.
   void advance_to(int64_t t_us);
-  void run_due_commands();
+  void run_due_commands(At at);
+  // The screen's text, made again only when the text grid has changed since it was last made.
+  const std::string& screen_text();
   void execute(const ScriptCommand& command);
+  // Ends the run with status 3: the awaited text of the pending "until" did not show.
+  [[noreturn]] void until_failed();
   void log_started_tones();
   // Whether no key is left in the script for the program to be given.
   bool keys_exhausted() const;
@@ -75,6 +85,12 @@ class HeadlessHost : public machine::Host {
   int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
   std::function<std::string()> state_dumper_;
+  // The screen's text as last made, and the picture and text grid it was made from.
+  std::string screen_text_;
+  uint64_t screen_text_revision_ = 0;
+  bool screen_text_made_ = false;
+  machine::AdapterMode screen_text_mode_ = machine::AdapterMode::Text80;
+  std::array<machine::TextCell, machine::kTextRows * machine::kMaxColumns> screen_text_cells_{};
   std::FILE* sound_log_ = nullptr;
 };
 

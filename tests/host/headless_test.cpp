@@ -76,6 +76,31 @@ TEST(Script, BadLinesAreNamed) {
   }
 }
 
+// A bad line is shown as it reads in the file, but with every byte that would print as nothing
+// (or as garbage, or would move the terminal's cursor) written as \xNN.
+TEST(Script, ABadLineIsShownWithItsUnprintableBytesEscaped) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"\x01\x1b[2J\x7f", "\\x01\\x1B[2J\\x7F"},
+      {"a\tb", "a\\x09b"},
+      {"caf\xc3\xa9 \xe2\x99\xa5 \xf0\x9f\x9a\x80", "caf\xc3\xa9 \xe2\x99\xa5 \xf0\x9f\x9a\x80"},
+      {"\xff\xfe", "\\xFF\\xFE"},
+      {"cut \xe2\x99", "cut \\xE2\\x99"},  // a character cut short
+      {"\xc2\x85", "\\xC2\\x85"},          // a control code of the Latin-1 range
+      {"\xc0\xaf \xe0\x80\xaf", "\\xC0\\xAF \\xE0\\x80\\xAF"},  // overlong forms of "/"
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                      // a surrogate half
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},             // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+
+  std::string error;
+  EXPECT_FALSE(parse_script("wait 5\nfly \x1b]0;owned\x07 away\n", error).has_value());
+  EXPECT_EQ(error, "line 2: unknown command: fly \\x1B]0;owned\\x07 away");
+}
+
 TEST(Script, KeyNamesGiveCharacterAndScanCodes) {
   const struct {
     const char* name;
@@ -153,14 +178,21 @@ TEST(HeadlessHost, TheRunEndsWithTheScript) {
   }
 }
 
+// Writes text into the text grid from row0, column0 on, and marks the picture changed as every
+// service that writes to the screen does.
+void show(machine::Machine& m, int row0, int column0, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    m.video.cell(row0, column0 + static_cast<int>(i)).character = static_cast<uint8_t>(text[i]);
+  }
+  m.video.touch();
+}
+
 TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
   Fixture f("until HELLO 500\nkey x\nwait 1000\n");
-  f.host.poll_keys();
+  f.host.wait_until(100'000);
   EXPECT_TRUE(f.machine.keys.empty());
-  f.machine.video.cell(3, 5).character = 'H';
-  for (int i = 0; i < 5; ++i)
-    f.machine.video.cell(3, 5 + i).character = static_cast<uint8_t>("HELLO"[i]);
-  f.host.poll_keys();
+  show(f.machine, 3, 5, "HELLO");
+  f.host.wait_until(200'000);
   EXPECT_EQ(f.machine.keys.size(), 1U) << "the text showed, so the script went on";
 
   Fixture g("until NEVER 500\nwait 1000\n");
@@ -170,6 +202,84 @@ TEST(HeadlessHost, UntilWaitsForTextOrFailsWithStatus3) {
   } catch (const machine::ProgramExit& exit) {
     EXPECT_EQ(exit.exit_status, 3);
     EXPECT_EQ(g.host.now_us(), 500'000) << "the run ends at the limit";
+  }
+}
+
+// A screen that starts by discarding typed-ahead keys polls the keyboard and empties the buffer
+// once its text is written: a key the script gives right after its "until" must come after that.
+TEST(HeadlessHost, AKeyAfterUntilComesWhereTheProgramNextWaits) {
+  Fixture f("until WHAT SIZE\nkey 9\nwait 1000\n");
+  show(f.machine, 17, 2, "WHAT SIZE (3-9) WARHEAD DO YOU WANT?:");
+  f.host.poll_keys();  // the flush's own poll
+  EXPECT_TRUE(f.machine.keys.empty()) << "a key given here would be discarded by the flush";
+  f.machine.keys.flush();
+  f.host.poll_keys();  // the first read of the choice finds nothing, so the program waits
+  f.host.wait_for_input();
+  ASSERT_EQ(f.machine.keys.size(), 1U) << "the key comes at the wait";
+  EXPECT_EQ(f.machine.keys.pop()->character, '9');
+  EXPECT_EQ(f.host.now_us(), 0) << "the text was there already: no time passes for it";
+
+  // Waits for time and for tones are such places too.
+  Fixture g("until GO\nkey a\nuntil STOP\nkey b\nwait 1000\n");
+  show(g.machine, 0, 0, "GO");
+  g.host.poll_keys();
+  EXPECT_TRUE(g.machine.keys.empty());
+  g.host.pace_pass();
+  EXPECT_EQ(g.machine.keys.size(), 1U) << "the end of a battle pass is a wait";
+  show(g.machine, 0, 0, "STOP");
+  g.machine.tones.enqueue({2, 0});  // a short rest to wait out
+  g.host.wait_for_tones([](const machine::TonePlayer& t) { return !t.sounding(); });
+  EXPECT_EQ(g.machine.keys.size(), 2U) << "so is a wait for tones";
+}
+
+// The screen's text is made again whenever the picture changes, also when only a few cells do.
+TEST(HeadlessHost, UntilSeesEachChangeOfTheScreen) {
+  Fixture f("until ONE\nkey a\nuntil TWO 1000\nkey b\nuntil ONE 1000\nkey c\nwait 1000\n");
+  show(f.machine, 24, 0, "ONE");
+  f.host.wait_for_input();
+  EXPECT_EQ(f.machine.keys.size(), 1U);
+  show(f.machine, 24, 0, "TWO");
+  f.host.wait_until(10'000);
+  EXPECT_EQ(f.machine.keys.size(), 2U) << "the text changed from ONE to TWO";
+  show(f.machine, 24, 0, "ONE");
+  f.host.wait_until(20'000);
+  EXPECT_EQ(f.machine.keys.size(), 3U) << "and back";
+}
+
+// Zero is a count like any other: "wait 0" lets no time pass, "reads 0" holds until no read at
+// all (the keys after it are typed ahead of the first), and "until TEXT 0" wants the text before
+// any time passes, though the program may still draw it meanwhile.
+TEST(Script, ZeroArgumentsAreTaken) {
+  const Script script = parse_ok("wait 0\nreads 0\nuntil GO 0\n");
+  ASSERT_EQ(script.commands.size(), 3U);
+  for (const ScriptCommand& c : script.commands) EXPECT_EQ(c.ms, 0) << "line " << c.line;
+  EXPECT_EQ(script.commands[2].text, "GO") << "the 0 is the limit, not part of the text";
+}
+
+TEST(HeadlessHost, ZeroArgumentsMeanNoTimeAndNoReads) {
+  Fixture f("reads 0\nkey a\nwait 0\nkey b\nwait 1000\n");
+  f.host.poll_keys();
+  EXPECT_EQ(f.machine.keys.size(), 2U) << "both keys are there at the first read";
+  EXPECT_EQ(f.host.now_us(), 0);
+
+  // The key makes the program draw the text at once, without waiting for time.
+  Fixture g("key enter\nuntil GO 0\nkey b\nwait 1000\n");
+  g.host.wait_for_input();
+  ASSERT_EQ(g.machine.keys.size(), 1U);
+  g.machine.keys.pop();
+  show(g.machine, 0, 0, "GO");
+  g.host.wait_for_input();
+  EXPECT_EQ(g.machine.keys.size(), 1U) << "the text came before any time passed";
+
+  Fixture h("key enter\nuntil GO 0\nwait 1000\n");
+  h.host.wait_for_input();
+  h.machine.keys.pop();
+  try {
+    h.host.wait_for_input();
+    FAIL() << "the program waits with no GO on the screen";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit.exit_status, 3);
+    EXPECT_EQ(h.host.now_us(), 0);
   }
 }
 
@@ -306,8 +416,8 @@ TEST(SoundLog, ALostBattleSoundsTheSplitAlertAndWholeExplosions) {
   const std::string log = output_path("sound_log.txt");
   std::ofstream(script) << "until HANDICAP: 20000\n"
                            "type 0\nkey enter\n"
-                           "until WHAT SIZE\nwait 100\nkey 5\n"
-                           "until PRESS ANY KEY\nwait 100\nkey space\n"
+                           "until WHAT SIZE\nkey 5\n"
+                           "until PRESS ANY KEY\nkey space\n"
                            "until PLAY AGAIN 300000\nkey n\n";
   ASSERT_EQ(run_binary("--headless --clock 09:30:07.00 --script " + script + " --sound-log " + log),
             0);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -257,7 +259,6 @@ constexpr const char* kGame = R"(until 5=JUNIOR 10000
 type 3
 key enter
 until WHAT SIZE 5000
-wait 100
 key 5
 until PRESS ANY KEY 5000
 key space
@@ -271,13 +272,11 @@ key right
 key right
 key esc
 until DEMOTED 600000
-wait 50
 key y
 wait 5000
 key down
 key esc
 until DEMOTED 600000
-wait 50
 text defeat.txt
 key n
 end
@@ -328,6 +327,37 @@ TEST(RecordAndReplay, AScriptedGameRecordedHeadlessReplaysToTheSameEnd) {
   std::ofstream(dir / "other.txt") << other;
   run(dir, "--headless --replay other.txt");
   EXPECT_NE(read_file(dir / "end-other.json"), end) << "the seed came from the recorded clock";
+}
+
+// What the program says of a recording or script it cannot use: the system's reason when the
+// file cannot be read (in the window or headless), and the texts of a bad line or of an "until"
+// with their unprintable bytes escaped, never raw.
+TEST(RecordAndReplay, UnusableFilesAreNamedWithTheReasonAndNoRawBytes) {
+  const fs::path dir = test_dir();
+  fs::create_directories(dir / "a-folder");
+  std::ofstream(dir / "bad.txt") << "reads 3\nkey \x01\x1b[2J\xff\n";
+  std::ofstream(dir / "until.txt") << "until \x1b[2J 0\n";
+  const struct {
+    const char* args;
+    std::string said;
+    int status = 2;
+  } cases[] = {
+      {"--headless --replay missing.txt",
+       "cannot read recording missing.txt: " + std::string(std::strerror(ENOENT))},
+      {"--replay missing.txt",
+       "cannot read recording missing.txt: " + std::string(std::strerror(ENOENT))},
+      {"--headless --replay a-folder",
+       "cannot read recording a-folder: " + std::string(std::strerror(EISDIR))},
+      {"--headless --script missing.txt",
+       "cannot read script missing.txt: " + std::string(std::strerror(ENOENT))},
+      {"--headless --replay bad.txt", "bad.txt: line 2: unknown key name: key \\x01\\x1B[2J\\xFF"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "stderr.txt");
+    EXPECT_EQ(run(dir, c.args), c.status) << c.args;
+    const std::string said = read_file(dir / "stderr.txt");
+    EXPECT_EQ(said, "skyward-guard: " + c.said + "\n") << c.args;
+  }
 }
 
 }  // namespace
