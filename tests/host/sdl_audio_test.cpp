@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/speaker.hpp"
+
 namespace sg::host {
 namespace {
 
