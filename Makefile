@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench
+.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench test-web
 
 all: build
 
@@ -68,6 +68,13 @@ fuzz:
 	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || exit 1; \
 	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
 	done
+
+# The browser tests: the site built, the tests' node modules installed as locked, then headless
+# Chromium plays the page.
+test-web: web
+	@tools/install-deps test-web
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && node --test --test-reporter=spec
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
