@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
-.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench test-web
+.PHONY: all build play test test-sanitize soak install fuzz deps deps-test clean format bench test-web web serve-web
 
 all: build
 
@@ -68,6 +68,22 @@ fuzz:
 	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || exit 1; \
 	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
 	done
+
+# The browser's page: the game built as WebAssembly with Debian's emscripten, and the page around
+# it, in $(WEB_BUILD)/site: a static folder that any web server can serve.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+web:
+	@tools/install-deps web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	@echo "The page is in $(WEB_BUILD)/site; 'make serve-web' serves it."
+
+# The page served on this machine only, by Python's web server (Ctrl+C stops it).
+serve-web:
+	@test -f $(WEB_BUILD)/site/index.html || { echo "No site yet: run 'make web' first."; exit 1; }
+	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
 # The browser tests: the site built, the tests' node modules installed as locked, then headless
 # Chromium plays the page.
