@@ -43,12 +43,13 @@
   // The largest 4:3 box that fits the stage; the canvas keeps its own 320 or 640 x 200 pixels.
   function fit() {
     const width = stage.clientWidth;
-    const height = stage.clientHeight || window.innerHeight;
+    const height = stage.clientHeight;
     const w = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
     canvas.style.width = w + 'px';
     canvas.style.height = Math.floor(w * 3 / 4) + 'px';
   }
   window.addEventListener('resize', fit);
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
   fit();
 
   let image = null;
