@@ -10,6 +10,7 @@
 //   window.sgTest.samplesRendered() audio samples produced so far
 //   window.sgTest.ended            true once the program has ended; sgTest.exitStatus its status
 //   window.sgTest.key(name)        presses a key by the headless script's name (up, esc, 7, ...)
+//   window.sgTest.audio()          the sound output's path, state, rate and latencies (extra)
 // The canvas is #screen; the touch keys are buttons with data-key (the script key name they
 // type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
 // buttons are #btn-fullscreen, #btn-sound, #btn-pause, #btn-shot, #btn-record, #btn-replay.
@@ -18,8 +19,8 @@
 (function () {
   const REPLAY_KEY = 'skyward-guard-replay';
   const SAMPLE_RATE = 48000;
-  // The sound queue keeps at most this much; beyond it (after a stall) the oldest is dropped, so
-  // that the latency does not grow.
+  // The sound queue keeps at most this much; beyond it the oldest is dropped, so that the
+  // latency cannot grow (the module sends only what lies ahead of the audio clock: a safety net).
   const MAX_QUEUED_S = 0.1;
   const KEEP_QUEUED_S = 0.03;
   // Modifier bits, as the module's key map reads them.
@@ -76,10 +77,15 @@
         this.port.onmessage = (e) => {
           this.blocks.push(e.data); this.queued += e.data.length;
           const max = ${MAX_QUEUED_S} * sampleRate, keep = ${KEEP_QUEUED_S} * sampleRate;
-          while (this.queued > max && this.queued - (this.blocks[0].length - this.offset) >= keep) {
-            this.queued -= this.blocks[0].length - this.offset; this.blocks.shift(); this.offset = 0;
-          }
+          if (this.queued > max) this.drop(this.queued - keep);
         };
+      }
+      drop(count) {
+        while (count > 0 && this.blocks.length) {
+          const n = Math.min(count, this.blocks[0].length - this.offset);
+          this.offset += n; this.queued -= n; count -= n;
+          if (this.offset === this.blocks[0].length) { this.blocks.shift(); this.offset = 0; }
+        }
       }
       process(inputs, outputs) {
         const out = outputs[0][0];
@@ -97,7 +103,7 @@
     }
     registerProcessor('speaker-queue', SpeakerQueue);`;
 
-  const audio = { context: null, gain: null, post: null, ready: false, on: true };
+  const audio = { context: null, gain: null, post: null, ready: false, on: true, path: 'none' };
 
   function setupAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -134,6 +140,7 @@
         }
       };
       node.connect(audio.gain);
+      audio.path = 'script-processor';
       audio.ready = true;
     };
     if (ctx.audioWorklet) {
@@ -142,6 +149,7 @@
         const node = new AudioWorkletNode(ctx, 'speaker-queue', { numberOfInputs: 0, outputChannelCount: [1] });
         node.connect(audio.gain);
         audio.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
+        audio.path = 'worklet';
         audio.ready = true;
       }, fallback);
     } else {
@@ -403,6 +411,14 @@
     },
     samplesRendered: () => (running ? Module._sg_web_samples_rendered() : 0),
     key: (name) => typeKeyName(name),
+    // The sound output: its path (worklet, script-processor or none), state and latencies.
+    audio: () => ({
+      path: audio.path,
+      state: audio.context ? audio.context.state : 'none',
+      rate: audio.context ? audio.context.sampleRate : 0,
+      baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
+      outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
+    }),
   };
   window.sgTest = test;
 

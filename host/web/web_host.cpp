@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/sound_clock.hpp"
 #include "host/web/page.hpp"
 
 namespace sg::host {
@@ -28,9 +29,8 @@ constexpr int64_t kSoundLeadUs = 30'000;
 // the sound output.
 constexpr int64_t kSoundFeedUs = 8'000;
 constexpr int64_t kSoundTailUs = 50'000;
-// The most rendered at once after a long stall (a throttled page): the tones keep their time,
-// but the page is sent at most this much of what was missed.
-constexpr int64_t kMaxBlockSamples = 8192;
+// The most rendered in one piece while catching up.
+constexpr int64_t kMaxBlockSamples = 4096;
 // Peak of the square, as the window plays it at its default volume.
 constexpr float kSpeakerGain = 0.15F;
 // The tone log kept for the page's test hook holds at most this many of the newest entries.
@@ -53,7 +53,8 @@ machine::TimeOfDay browser_time_of_day() {
 WebHost::WebHost(machine::Machine& machine, WebOptions options)
     : machine_(machine),
       options_(std::move(options)),
-      speaker_(machine.tones, page::audio_rate(), kSpeakerGain) {
+      speaker_(machine.tones, page::audio_rate(), kSpeakerGain),
+      sound_clock_(kSoundLeadUs * page::audio_rate() / 1'000'000) {
   if (options_.replay) replay_.emplace(std::move(*options_.replay));
   options_.replay.reset();
   present(now_us());
@@ -172,7 +173,7 @@ void WebHost::set_paused(bool paused) {
     pause_began_raw_us_ = raw;
   } else {
     paused_total_us_ += raw - pause_began_raw_us_;
-    anchor_due_ = true;  // the sound's clock ran on meanwhile
+    sound_clock_.restart();  // the clocks ran on meanwhile
   }
   paused_ = paused;
   force_present_ = true;
@@ -224,28 +225,20 @@ void WebHost::feed_sound() {
   const double audio_s = page::audio_seconds();
   const bool on_audio = audio_s >= 0.0;
   const int64_t clock = on_audio ? std::llround(audio_s * rate) : raw_us() * rate / 1'000'000;
-  if (on_audio != on_audio_clock_ || anchor_due_) {
-    on_audio_clock_ = on_audio;
-    anchor_due_ = false;
-    anchor_clock_ = clock;
-    anchor_samples_ = speaker_.samples_rendered();
+  const SoundDue due = sound_clock_.due(on_audio, clock, speaker_.samples_rendered());
+  for (int64_t left = due.skip; left > 0;) {
+    const int64_t piece = std::min(left, kMaxBlockSamples);
+    block_.resize(static_cast<size_t>(piece));
+    speaker_.render(block_.data(), static_cast<int>(piece));
+    left -= piece;
   }
-  const int64_t lead = on_audio ? kSoundLeadUs * rate / 1'000'000 : 0;
-  const int64_t target = anchor_samples_ + (clock - anchor_clock_) + lead;
-  int64_t missing = target - speaker_.samples_rendered();
-  if (missing > kMaxBlockSamples) {
-    // A long stall: the missed stretch is rendered to keep the tones' time, but not sent.
-    while (missing > kMaxBlockSamples) {
-      const int64_t skip = std::min<int64_t>(missing - kMaxBlockSamples, kMaxBlockSamples);
-      block_.resize(static_cast<size_t>(skip));
-      speaker_.render(block_.data(), static_cast<int>(skip));
-      missing -= skip;
-    }
-  }
-  if (missing > 0) {
-    block_.resize(static_cast<size_t>(missing));
-    speaker_.render(block_.data(), static_cast<int>(missing));
-    if (on_audio) page::post_audio(block_.data(), static_cast<int>(missing));
+  int64_t missing = due.send;
+  while (missing > 0) {
+    const int64_t piece = std::min(missing, kMaxBlockSamples);
+    block_.resize(static_cast<size_t>(piece));
+    speaker_.render(block_.data(), static_cast<int>(piece));
+    if (on_audio) page::post_audio(block_.data(), static_cast<int>(piece));
+    missing -= piece;
   }
   log_started_tones();
   if (machine_.tones.sounding()) sound_awake_until_us_ = now_us() + kSoundTailUs;

@@ -11,6 +11,7 @@
 
 #include "host/gamepad.hpp"
 #include "host/record.hpp"
+#include "host/sound_clock.hpp"
 #include "host/speaker.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
@@ -86,13 +87,10 @@ class WebHost final : public machine::Host {
   std::vector<PadEvent> pad_events_;
 
   // Sound: rendered a little ahead of the audio clock while the page plays it, on the browser's
-  // clock until then. Counted from an anchor taken whenever the clock changes or a pause ends.
+  // clock until then.
   SpeakerRenderer speaker_;
+  SoundClock sound_clock_;
   std::vector<float> block_;
-  bool on_audio_clock_ = false;
-  bool anchor_due_ = true;
-  int64_t anchor_clock_ = 0;    // the clock at the anchor, in samples
-  int64_t anchor_samples_ = 0;  // samples rendered at the anchor
   int64_t sound_awake_until_us_ = 0;
   std::deque<LoggedTone> tone_log_;
 
