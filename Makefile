@@ -85,12 +85,15 @@ serve-web:
 	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
 	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
-# The browser tests: the site built, the tests' node modules installed as locked, then headless
-# Chromium plays the page.
-test-web: web
+# The browser tests: the site built, the native program that they compare its pictures with, the
+# tests' node modules installed as locked, then headless Chromium plays the page.
+test-web: web deps
 	@tools/install-deps test-web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target skyward-guard
 	cd tests/web && npm ci --no-audit --no-fund
-	cd tests/web && node --test --test-reporter=spec
+	cd tests/web && SG_SITE_DIR=$(CURDIR)/$(WEB_BUILD)/site SG_NATIVE=$(CURDIR)/$(BUILD)/app/skyward-guard \
+	  node --test --test-reporter=spec
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -2,16 +2,27 @@
 // native program's pictures, and the touch controls.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   bestFit, canvasAgainst, canvasNumbers, cutOut, graphicsColours, launchChromium, openGame,
-  pause, readPgm, repoRoot, screenRows, startSite, waitForText,
+  pause, readPgm, repoRoot, runNative, screenRows, startSite, uploadPictures, waitForText,
 } from './harness.js';
 
 // The native headless dumps kept in the repository: the intro emblem (palette 0, lower caption
-// showing) and the battlefield as a battle starts (palette 1, the sight at its first place).
+// showing) and the battlefield as a battle is set up (palette 0 too, the sight at its first place).
 const introEmblem = readPgm(join(repoRoot, 'tests/scripts/intro_emblem.pgm'));
 const battlefield = readPgm(join(repoRoot, 'tests/data/battlefield.pgm'));
+// The battle moves on while the test looks, so the native program plays the same battle (the same
+// keys, the same seconds of the clock to seed it) and dumps it as it starts and every 10 ms of its
+// first 600. The page shows a picture whenever one is due, at times in the middle of a pass: of
+// the canvas's first 30 frames, one at least should equal a native picture.
+const kBattleClock = [9, 15, 30];
+const kNativeBattle = [
+  'until 5=JUNIOR 10000', 'type 0', 'key enter', 'until WHAT SIZE 5000', 'wait 100', 'key 9',
+  'until PRESS ANY KEY 5000', 'wait 100', 'clock 09:15:30.00', 'key space', 'until NUV 5000',
+  ...Array.from({ length: 61 }, (_, i) => `${i ? 'wait 10\n' : ''}dump pass-${i}.pgm`), '',
+].join('\n');
 // The sight as it is first drawn: the 21x21 square at (120, 100) of the battlefield.
 const sight = cutOut(battlefield, 120, 100, 21, 21);
 const kLaunchSite = { x: 168, y: 160 };
@@ -19,8 +30,14 @@ const kHandicapRow = 11;  // "  4=PRACTICE ... 5=JUNIOR   ? " and what is typed 
 
 let site;
 let chromium;
+let battlePictures;
 
 before(async () => {
+  const dir = runNative(kNativeBattle, '09:15:00.00');
+  const all = Array.from({ length: 61 }, (_, i) => readPgm(join(dir, `pass-${i}.pgm`)).pixels);
+  rmSync(dir, { recursive: true, force: true });
+  assert.deepEqual(all[0], battlefield.pixels, 'the native battle should start on the kept picture');
+  battlePictures = all.filter((p, i, list) => i === 0 || !p.equals(list[i - 1]));
   site = await startSite();
   chromium = await launchChromium();
 });
@@ -45,9 +62,9 @@ async function expectPrompt(page, press, shown, what) {
   }
 }
 
-// Where the sight is on the canvas now (palette 1), and how surely.
+// Where the sight is on the canvas now, and how surely.
 async function findSight(page) {
-  return bestFit(await canvasNumbers(page, graphicsColours(1)), sight);
+  return bestFit(await canvasNumbers(page, graphicsColours(0)), sight);
 }
 
 // Share of the pixels on the straight line from the launch site to (x, y) that are lit in
@@ -71,10 +88,10 @@ function trailShare(picture, x, y) {
 // Launches with `press` and checks that a trail runs from the launch site to the sight's centre.
 async function expectLaunch(page, press, what) {
   const at = await findSight(page);
-  assert.ok(at.share > 0.9, `before the launch the sight should be on the canvas (best fit ${at.share})`);
+  assert.ok(at.lit > 0.8, `before the launch the sight should be on the canvas (best fit ${JSON.stringify(at)})`);
   await press();
-  await pause(150);
-  const picture = await canvasNumbers(page, graphicsColours(1));
+  await pause(100);
+  const picture = await canvasNumbers(page, graphicsColours(0));
   const share = trailShare(picture, at.x + 10, at.y + 10);
   assert.ok(share > 0.9, `${what} should launch: a trail from (${kLaunchSite.x}, ${kLaunchSite.y}) ` +
     `to the sight's centre (${at.x + 10}, ${at.y + 10}); only ${Math.round(share * 100)}% of it is lit`);
@@ -82,7 +99,7 @@ async function expectLaunch(page, press, what) {
 
 test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defeat, end',
   { timeout: 120000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(chromium.browser, site.url, { timeOfDay: kBattleClock });
 
     // Records, after the page's own handlers, whether the game's keys were kept from the browser.
     await page.evaluate(() => {
@@ -90,8 +107,8 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
       window.addEventListener('keydown', (e) => window.keysSeen.push([e.key, e.defaultPrevented]));
     });
 
-    const emblem = await canvasAgainst(page, { text: 'ENJOY!', colours: graphicsColours(0),
-      expected: introEmblem.pixels });
+    await uploadPictures(page, [introEmblem.pixels]);
+    const emblem = await canvasAgainst(page, { text: 'ENJOY!', colours: graphicsColours(0) });
     assert.equal(emblem.size, undefined, `the canvas should be 320x200, not ${emblem.size}`);
     assert.deepEqual(emblem.foreign, [], 'every canvas colour should be one of palette 0');
     assert.equal(emblem.differ, 0, `the intro emblem should equal the native dump pixel for pixel; ` +
@@ -110,34 +127,42 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await pause(100);
     const tonesBefore = (await page.evaluate(() => window.sgTest.toneLog())).length;
     const samplesBefore = await page.evaluate(() => window.sgTest.samplesRendered());
+    await uploadPictures(page, battlePictures);
     const battleStart = Date.now();
     await page.keyboard.press('Space');
 
-    const field = await canvasAgainst(page, { text: 'NUV', colours: graphicsColours(1),
-      expected: battlefield.pixels, frames: 3 });
-    assert.deepEqual(field.foreign, [], 'every canvas colour should be one of palette 1');
-    assert.equal(field.differ, 0, `the battlefield as the battle starts should equal the native ` +
-      `dump pixel for pixel; first difference ${JSON.stringify(field.first)}`);
+    const field = await canvasAgainst(page, { text: 'NUV', colours: graphicsColours(0), frames: 30 });
+    assert.deepEqual(field.foreign, [], 'every canvas colour should be one of palette 0');
+    assert.equal(field.differ, 0, `the battle's first picture should equal the native program's ` +
+      `at the same pass pixel for pixel; closest: frame ${field.frame} and native picture ` +
+      `${field.picture}, first ` +
+      `difference ${JSON.stringify(field.first)}`);
 
     // The first pass moves the sight to (100, 0); each arrow then moves it by 10 pixels.
     await pause(300);
     let at = await findSight(page);
-    assert.ok(at.share > 0.9 && at.x === 100 && at.y === 0,
+    assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 0,
       `after the first pass the sight should be at (100, 0), found ${JSON.stringify(at)}`);
     for (const [key, dx, dy] of [['ArrowDown', 0, 10], ['ArrowDown', 0, 10],
       ['ArrowRight', 10, 0], ['ArrowUp', 0, -10], ['ArrowLeft', -10, 0]]) {
       await page.keyboard.press(key);
       await pause(150);
       const now = await findSight(page);
-      assert.ok(now.share > 0.9 && now.x === at.x + dx && now.y === at.y + dy,
+      assert.ok(now.lit > 0.8 && now.x === at.x + dx && now.y === at.y + dy,
         `${key} should move the sight from (${at.x}, ${at.y}) to (${at.x + dx}, ${at.y + dy}); ` +
         `found ${JSON.stringify(now)}`);
       at = now;
     }
+    // Keys the browser would act on, which the game reads and ignores in a battle.
+    await page.keyboard.press('Tab');
+    await pause(100);
+    await page.keyboard.press('F5');
+    await pause(100);
     await expectLaunch(page, () => page.keyboard.press('Escape'), 'Esc');
 
     const kept = await page.evaluate(() => window.keysSeen);
-    for (const key of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Escape', 'Backspace']) {
+    for (const key of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Escape', 'Backspace', 'Tab',
+      'F5']) {
       const seen = kept.filter(([k]) => k === key);
       assert.ok(seen.length > 0 && seen.every(([, prevented]) => prevented),
         `${key} should reach the game and be kept from the browser (default prevented): ` +
@@ -149,7 +174,7 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await waitForText(page, 'ALL CITIES HAVE BEEN DESTROYED', 60000);
     const rows = await screenRows(page);
     assert.equal(rows[8].trim(), 'ALL CITIES HAVE BEEN DESTROYED', 'the defeat screen, row 9');
-    assert.match(rows[13], /^ {5}YOUR SCORE IS {2}[01] {2}POINTS\.$/, 'the defeat screen, row 14');
+    assert.match(rows[13].trimEnd(), /^ {5}YOUR SCORE IS {2}[01] {2}POINTS\.$/, 'the defeat screen, row 14');
     assert.equal(rows[22].trim(), 'DO YOU WISH TO PLAY AGAIN (Y/N)?', 'the defeat screen, row 23');
 
     // The battle's sound: the split alert, then one falling city's sweep of 31 rising tones
@@ -220,7 +245,7 @@ test('touch controls: the handicap typed and edited, a warhead, a launch', { tim
     await tap('down');
     await pause(150);
     const at = await findSight(page);
-    assert.ok(at.share > 0.9 && at.x === 100 && at.y === 10,
+    assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 10,
       `the down button should move the sight to (100, 10); found ${JSON.stringify(at)}`);
     await expectLaunch(page, () => tap('esc'), 'the launch button');
     assert.deepEqual(errors, [], 'no errors in the page');

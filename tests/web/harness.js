@@ -1,7 +1,7 @@
 // What the browser tests share: the site on a local server, a fresh headless Chromium, the page's
 // test hooks, and the canvas read back as the adapter's colour numbers.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -11,6 +11,7 @@ import puppeteer from 'puppeteer-core';
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = process.env.SG_SITE_DIR || join(repoRoot, 'build-web/site');
 const chromiumPath = process.env.SG_CHROMIUM || '/usr/bin/chromium';
+const nativePath = process.env.SG_NATIVE || join(repoRoot, 'build/app/skyward-guard');
 
 // The adapter's sixteen colours and the three pixel colours of each graphics palette (the bright
 // set is not used by the game), as the native renderer has them.
@@ -89,8 +90,9 @@ export async function launchChromium() {
   return { browser, close };
 }
 
-// A new tab on the game, its errors collected, once the first frame is drawn.
-export async function openGame(browser, url, { touch = false } = {}) {
+// A new tab on the game, its errors collected, once the first frame is drawn; its time of day
+// held at `timeOfDay` ([hours, minutes, seconds]) if given.
+export async function openGame(browser, url, { touch = false, timeOfDay = null } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -103,6 +105,7 @@ export async function openGame(browser, url, { touch = false } = {}) {
   } else {
     await page.setViewport({ width: 1024, height: 768 });
   }
+  if (timeOfDay) await freezeTimeOfDay(page, ...timeOfDay);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.sgTest && window.sgTest.ready === true,
     { timeout: 20000 }).catch(() => {
@@ -138,13 +141,23 @@ export function readPgm(path) {
   return { width, height, pixels: data.subarray(header[0].length, header[0].length + width * height) };
 }
 
+// Hands the page the pictures that canvasAgainst compares the canvas with, ahead of time: large
+// arguments take long to pass, and the game would move on meanwhile.
+export async function uploadPictures(page, pictures) {
+  await page.evaluate((encoded) => {
+    window.sgExpected = encoded.map((text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+  }, pictures.map((p) => Buffer.from(p).toString('base64')));
+}
+
 // In the page itself, so that no round trip lets the game move on: watches each animation frame
 // for `text` on the screen, then reads the canvas on that frame and up to `frames` more, maps every
-// pixel's RGB to its colour number through `colours`, and compares it with `expected`. Returns the
-// closest frame: its count of differing pixels, the first of them, and up to four RGB values that
-// are no colour of the palette at all.
-export async function canvasAgainst(page, { text, colours, expected, frames = 12, timeoutMs = 10000 }) {
-  const result = await page.evaluate(async (text, colours, expected, frames, timeoutMs) => {
+// pixel's RGB to its colour number through `colours`, and compares it with each of the pictures
+// given to uploadPictures. Returns the closest pair: its count of differing pixels, the first of
+// them, the picture's and the frame's index, and up to four RGB values that are no colour of the
+// palette at all.
+export async function canvasAgainst(page, { text, colours, frames = 12, timeoutMs = 10000 }) {
+  const result = await page.evaluate(async (text, colours, frames, timeoutMs) => {
+    const expected = window.sgExpected;
     const canvas = document.getElementById('screen');
     const context = canvas.getContext('2d', { willReadFrequently: true });
     const keyOf = (r, g, b) => (r << 16) | (g << 8) | b;
@@ -162,26 +175,67 @@ export async function canvasAgainst(page, { text, colours, expected, frames = 12
         return { size: `${canvas.width}x${canvas.height}` };
       }
       const rgba = context.getImageData(0, 0, 320, 200).data;
-      let differ = 0;
-      let first = null;
+      const seen = new Int8Array(320 * 200);
       const foreign = new Set();
       for (let i = 0; i < 320 * 200; ++i) {
         const k = keyOf(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
-        const n = number.has(k) ? number.get(k) : -1;
-        if (n < 0 && foreign.size < 4) foreign.add(k.toString(16).padStart(6, '0'));
-        if (n === expected[i]) continue;
-        if (differ++ === 0) first = { x: i % 320, y: Math.floor(i / 320), is: n, want: expected[i] };
+        seen[i] = number.has(k) ? number.get(k) : -1;
+        if (seen[i] < 0 && foreign.size < 4) foreign.add(k.toString(16).padStart(6, '0'));
       }
-      if (best === null || differ < best.differ) best = { differ, first, foreign: [...foreign] };
-      if (differ === 0) break;
+      for (let p = 0; p < expected.length; ++p) {
+        let differ = 0;
+        let first = null;
+        for (let i = 0; i < 320 * 200; ++i) {
+          if (seen[i] === expected[p][i]) continue;
+          if (differ++ === 0) first = { x: i % 320, y: Math.floor(i / 320), is: seen[i], want: expected[p][i] };
+        }
+        if (best === null || differ < best.differ) {
+          best = { differ, first, picture: p, frame: f, foreign: [...foreign] };
+        }
+      }
+      if (best.differ === 0) break;
     }
     return best;
-  }, text, colours, Array.from(expected), frames, timeoutMs);
+  }, text, colours, frames, timeoutMs);
   if (result.missing !== undefined) {
     throw new Error(`expected "${text}" on the screen within ${timeoutMs} ms; it shows:\n` +
       result.missing);
   }
   return result;
+}
+
+// Runs the native program headless on `script` in a temporary folder; returns the folder.
+export function runNative(script, clock) {
+  if (!existsSync(nativePath)) {
+    throw new Error(`no native program at ${nativePath}: build it first ("make build")`);
+  }
+  const dir = mkdtempSync(join(tmpdir(), 'sg-native-'));
+  writeFileSync(join(dir, 'run.script'), script);
+  const run = spawnSync(nativePath, ['--headless', '--script', 'run.script', '--clock', clock],
+    { cwd: dir, encoding: 'utf8', timeout: 60000 });
+  if (run.status !== 0) {
+    rmSync(dir, { recursive: true, force: true });
+    throw new Error(`the native program ended with ${run.status}: ${run.stderr}`);
+  }
+  return dir;
+}
+
+// Makes the page's clock read `hours:minutes:seconds` for the time of day, whenever it is asked
+// (the game seeds its random numbers from the seconds), as --clock does for the native program.
+export async function freezeTimeOfDay(page, hours, minutes, seconds) {
+  await page.evaluateOnNewDocument((h, m, s) => {
+    const RealDate = Date;
+    const fixed = new RealDate(2026, 0, 1, h, m, s, 0).getTime();
+    window.Date = class extends RealDate {
+      constructor(...args) {
+        super(...(args.length ? args : [fixed]));
+      }
+
+      static now() {
+        return fixed;
+      }
+    };
+  }, hours, minutes, seconds);
 }
 
 // The canvas's colour numbers through `colours` (-1 for any other RGB), read once.
@@ -203,11 +257,10 @@ export async function canvasNumbers(page, colours) {
 }
 
 // Where a small image best fits a picture: the top-left corner where most of the image's pixels,
-// lit or dark, are the same in the picture, and the share of them that are. Trails crossing the
-// image may change a few of its pixels.
+// lit or dark, are the same in the picture. `lit` is the share of the image's lit pixels found
+// there (trails crossing the image may change a few of them), the measure of a true find.
 export function bestFit(picture, image) {
-  let best = { x: -1, y: -1, share: 0 };
-  const total = image.width * image.height;
+  let best = { x: -1, y: -1, same: -1, lit: 0 };
   for (let y = 0; y + image.height <= picture.height; ++y) {
     for (let x = 0; x + image.width <= picture.width; ++x) {
       let same = 0;
@@ -217,10 +270,20 @@ export function bestFit(picture, image) {
           if (picture.pixels[row + dx] === image.pixels[dy * image.width + dx]) ++same;
         }
       }
-      if (same / total > best.share) best = { x, y, share: same / total };
+      if (same > best.same) best = { x, y, same, lit: 0 };
     }
   }
-  return best;
+  let lit = 0;
+  let found = 0;
+  for (let dy = 0; dy < image.height; ++dy) {
+    for (let dx = 0; dx < image.width; ++dx) {
+      const v = image.pixels[dy * image.width + dx];
+      if (v === 0) continue;
+      ++lit;
+      if (picture.pixels[(best.y + dy) * picture.width + best.x + dx] === v) ++found;
+    }
+  }
+  return { x: best.x, y: best.y, lit: Math.round((100 * found) / lit) / 100 };
 }
 
 // A part of a picture, as an image of its own.
