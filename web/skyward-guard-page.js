@@ -163,13 +163,16 @@
   }
 
   function showSoundState() {
-    const waiting = audio.context && audio.context.state !== 'running' && audio.on && !ended;
+    const waiting = (!audio.context || audio.context.state !== 'running') && audio.on && !ended;
     $('sound-notice').hidden = !waiting;
   }
 
-  // Browsers start sound only after a gesture on the page.
+  // Browsers start sound only after a gesture on the page; the output is made then, too (making
+  // it can hold the page up for a moment, which would otherwise delay the first picture).
   function gesture() {
-    if (audio.context && audio.context.state !== 'running' && audio.on) {
+    if (!audio.on) return;
+    if (!audio.context) setupAudio();
+    if (audio.context && audio.context.state !== 'running') {
       audio.context.resume().then(showSoundState, showSoundState);
     }
   }
@@ -422,14 +425,14 @@
   };
   window.sgTest = test;
 
-  setupAudio();
+  showSoundState();
 
   window.Module = {
     canvas,
     sgPage: {
       present,
       audioSeconds: () => (soundPlaying() ? audio.context.currentTime : -1),
-      audioRate: () => (audio.context ? audio.context.sampleRate : SAMPLE_RATE),
+      audioRate: () => (audio.context ? audio.context.sampleRate : SAMPLE_RATE),  // asked for
       postAudio: (pointer, count) => {
         if (!audio.post) return;
         audio.post(Module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + count));

@@ -51,10 +51,8 @@ machine::TimeOfDay browser_time_of_day() {
 }  // namespace
 
 WebHost::WebHost(machine::Machine& machine, WebOptions options)
-    : machine_(machine),
-      options_(std::move(options)),
-      speaker_(machine.tones, page::audio_rate(), kSpeakerGain),
-      sound_clock_(kSoundLeadUs * page::audio_rate() / 1'000'000) {
+    : machine_(machine), options_(std::move(options)) {
+  start_speaker(page::audio_rate());
   if (options_.replay) replay_.emplace(std::move(*options_.replay));
   options_.replay.reset();
   present(now_us());
@@ -173,7 +171,7 @@ void WebHost::set_paused(bool paused) {
     pause_began_raw_us_ = raw;
   } else {
     paused_total_us_ += raw - pause_began_raw_us_;
-    sound_clock_.restart();  // the clocks ran on meanwhile
+    sound_clock_->restart();  // the clocks ran on meanwhile
   }
   paused_ = paused;
   force_present_ = true;
@@ -220,23 +218,30 @@ void WebHost::end_replay_if_over(bool program_waits) {
 
 // ---- Sound -----------------------------------------------------------------------------------
 
+void WebHost::start_speaker(int rate) {
+  if (speaker_) rendered_before_ += speaker_->samples_rendered();
+  speaker_.emplace(machine_.tones, rate, kSpeakerGain);
+  sound_clock_.emplace(kSoundLeadUs * rate / 1'000'000);
+}
+
 void WebHost::feed_sound() {
-  const int rate = speaker_.sample_rate();
+  if (const int rate = page::audio_rate(); rate != speaker_->sample_rate()) start_speaker(rate);
+  const int rate = speaker_->sample_rate();
   const double audio_s = page::audio_seconds();
   const bool on_audio = audio_s >= 0.0;
   const int64_t clock = on_audio ? std::llround(audio_s * rate) : raw_us() * rate / 1'000'000;
-  const SoundDue due = sound_clock_.due(on_audio, clock, speaker_.samples_rendered());
+  const SoundDue due = sound_clock_->due(on_audio, clock, speaker_->samples_rendered());
   for (int64_t left = due.skip; left > 0;) {
     const int64_t piece = std::min(left, kMaxBlockSamples);
     block_.resize(static_cast<size_t>(piece));
-    speaker_.render(block_.data(), static_cast<int>(piece));
+    speaker_->render(block_.data(), static_cast<int>(piece));
     left -= piece;
   }
   int64_t missing = due.send;
   while (missing > 0) {
     const int64_t piece = std::min(missing, kMaxBlockSamples);
     block_.resize(static_cast<size_t>(piece));
-    speaker_.render(block_.data(), static_cast<int>(piece));
+    speaker_->render(block_.data(), static_cast<int>(piece));
     if (on_audio) page::post_audio(block_.data(), static_cast<int>(piece));
     missing -= piece;
   }

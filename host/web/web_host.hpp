@@ -43,7 +43,7 @@ class WebHost final : public machine::Host {
   void pad_axis(PadAxis axis, int value);
   void set_paused(bool paused);
   bool paused() const { return paused_; }
-  int64_t samples_rendered() const { return speaker_.samples_rendered(); }
+  int64_t samples_rendered() const { return rendered_before_ + speaker_->samples_rendered(); }
   const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
   // Shows the picture as the program left it (once it has ended).
   void show_last_picture() { present(now_us()); }
@@ -66,6 +66,7 @@ class WebHost final : public machine::Host {
   void idle_until(int64_t wake_us);
   void deliver_keys();
   void end_replay_if_over(bool program_waits);
+  void start_speaker(int rate);
   void feed_sound();
   void log_started_tones();
   bool picture_changed(int64_t now) const;
@@ -88,8 +89,10 @@ class WebHost final : public machine::Host {
 
   // Sound: rendered a little ahead of the audio clock while the page plays it, on the browser's
   // clock until then.
-  SpeakerRenderer speaker_;
-  SoundClock sound_clock_;
+  // Both are made anew when the page's output turns out to run at another rate.
+  std::optional<SpeakerRenderer> speaker_;
+  std::optional<SoundClock> sound_clock_;
+  int64_t rendered_before_ = 0;  // samples rendered at earlier rates
   std::vector<float> block_;
   int64_t sound_awake_until_us_ = 0;
   std::deque<LoggedTone> tone_log_;
