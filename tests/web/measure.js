@@ -39,7 +39,8 @@ function processTree(root) {
   const add = (pid) => {
     let kind = 'browser';
     try {
-      const args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0');
+      // Chromium rewrites its processes' titles: the arguments may be parted by spaces, not NULs.
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split(/[\0 ]/);
       const type = args.find((a) => a.startsWith('--type='));
       if (type) kind = type.slice(7);
       const sub = args.find((a) => a.startsWith('--utility-sub-type='));
