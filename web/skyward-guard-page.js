@@ -189,6 +189,25 @@
 
   // ---- Calls into the module ----------------------------------------------------------------
 
+  // The program sleeps between its steps; whatever the page gives it (a key, a pause) wakes it at
+  // once rather than at the end of its sleep.
+  let wakeProgram = null;
+  function sleep(ms, wakeUp) {
+    let timer = 0;
+    const wake = () => {
+      if (wakeProgram !== wake) return;
+      wakeProgram = null;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    wakeProgram = wake;
+    timer = setTimeout(wake, ms);
+  }
+  function wakeSoon() {
+    const wake = wakeProgram;
+    if (wake) Promise.resolve().then(wake);
+  }
+
   // The module's exports are called directly: its main() sleeps between steps, and ccall takes
   // a call made during such a sleep for an asynchronous one.
   function withStrings(strings, f) {
@@ -207,12 +226,15 @@
 
   function typeKeyName(name) {
     if (!running) return false;
-    return withStrings([String(name)], (at) => Module._sg_web_key_name(at)) === 1;
+    const typed = withStrings([String(name)], (at) => Module._sg_web_key_name(at)) === 1;
+    wakeSoon();
+    return typed;
   }
 
   function setPaused(paused, byVisibility) {
     if (!running) return;
     Module._sg_web_set_paused(paused ? 1 : 0);
+    wakeSoon();
     pausedByVisibility = paused && byVisibility;
     const button = $('btn-pause');
     button.textContent = paused ? 'Resume' : 'Pause';
@@ -246,6 +268,7 @@
       (code, key) => Module._sg_web_key_down(code, key, modifiers(e)));
     if (result === 0) return;
     e.preventDefault();
+    wakeSoon();
     if (e.repeat && result !== 1) return;
     if (result === PAGE_FULLSCREEN) toggleFullscreen();
     else if (result === PAGE_SCREENSHOT) screenshot();
@@ -295,12 +318,16 @@
         const down = b.pressed;
         if (down !== !!last.buttons[i] && i in PAD_BUTTONS) {
           Module._sg_web_pad_button(PAD_BUTTONS[i], down ? 1 : 0);
+          wakeSoon();
         }
         last.buttons[i] = down;
       });
       for (let axis = 0; axis < 2 && axis < pad.axes.length; ++axis) {
         const value = Math.round(Math.max(-1, Math.min(1, pad.axes[axis])) * 32767);
-        if (value !== last.axes[axis]) Module._sg_web_pad_axis(axis, value);
+        if (value !== last.axes[axis]) {
+          Module._sg_web_pad_axis(axis, value);
+          wakeSoon();
+        }
         last.axes[axis] = value;
       }
       padState.set(pad.index, last);
@@ -431,6 +458,7 @@
     canvas,
     sgPage: {
       present,
+      sleep,
       audioSeconds: () => (soundPlaying() ? audio.context.currentTime : -1),
       audioRate: () => (audio.context ? audio.context.sampleRate : SAMPLE_RATE),  // asked for
       postAudio: (pointer, count) => {

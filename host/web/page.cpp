@@ -18,6 +18,10 @@ EM_JS(int, sg_page_audio_rate, (), { return Module.sgPage.audioRate(); });
 EM_JS(void, sg_page_post_audio, (const float* samples, int count), {
   Module.sgPage.postAudio(samples, count);
 });
+// Sleeps until the time is up or the page wakes the program early (a key, a button).
+EM_JS(void, sg_page_sleep, (int ms), {
+  Asyncify.handleSleep(function(wake_up) { Module.sgPage.sleep(ms, wake_up); });
+});
 EM_JS(void, sg_page_ended, (int status), { Module.sgPage.ended(status); });
 EM_JS(char*, sg_page_take_replay, (), {
   const text = Module.sgPage.takeReplay();
@@ -50,7 +54,7 @@ void post_audio(const float* samples, int count) {
   sg_page_post_audio(samples, count);
 }
 void sleep_ms(int ms) {
-  emscripten_sleep(static_cast<unsigned int>(ms));
+  sg_page_sleep(ms);
 }
 void ended(int status) {
   sg_page_ended(status);

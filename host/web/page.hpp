@@ -19,7 +19,8 @@ double audio_seconds();
 int audio_rate();
 // Queues samples (mono floats) for the sound output.
 void post_audio(const float* samples, int count);
-// Sleeps, letting the browser run, for about this long (ASYNCIFY unwinds and rewinds).
+// Sleeps, letting the browser run, for about this long or until the page has something for the
+// program (a key, a pause): ASYNCIFY unwinds to the browser and rewinds on waking.
 void sleep_ms(int ms);
 // The program has ended with this status.
 void ended(int status);

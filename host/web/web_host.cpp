@@ -18,10 +18,11 @@ constexpr int64_t kFrameUs = 16'667;
 // The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
 constexpr int64_t kBlinkHalfUs = 266'667;
 constexpr int64_t kCursorHalfUs = 133'333;
-// A prompt waiting for a key looks again at least this often.
-constexpr int64_t kInputWaitUs = kFrameUs;
-// While paused, the host looks again this often.
-constexpr int kPausedLookMs = 50;
+// A prompt waiting for a key looks again at least this often. The page wakes the program as soon
+// as a key arrives, so this only bounds how long it sleeps with nothing to do.
+constexpr int64_t kInputWaitUs = 250'000;
+// While paused, the host looks again this often (ending the pause wakes it at once).
+constexpr int kPausedLookMs = 500;
 // Sound is rendered this far ahead of the audio clock: enough to ride over the browser's timer
 // jitter between two wakes, little enough to keep the latency low.
 constexpr int64_t kSoundLeadUs = 30'000;
