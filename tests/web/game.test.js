@@ -204,6 +204,10 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
       shown: e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' }));
     assert.ok(notice.shown && notice.text.length > 0,
       `the page should say that the program has ended: ${JSON.stringify(notice)}`);
+
+    // It offers to start again: the intro comes back.
+    await page.click('#btn-restart');
+    await waitForText(page, 'KORBA DISK');
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
   });
