@@ -212,7 +212,7 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await page.close();
   });
 
-test('touch controls: the handicap typed and edited, a warhead, a launch', { timeout: 60000 },
+test('touch controls: the handicap typed and edited, a warhead, a launch; the pause button', { timeout: 60000 },
   async () => {
     const { page, errors } = await openGame(chromium.browser, site.url, { touch: true });
     const tap = async (key) => {
@@ -252,6 +252,17 @@ test('touch controls: the handicap typed and edited, a warhead, a launch', { tim
     assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 10,
       `the down button should move the sight to (100, 10); found ${JSON.stringify(at)}`);
     await expectLaunch(page, () => tap('esc'), 'the launch button');
+
+    // The toolbar's pause holds the battle still; pressed again, it goes on.
+    const picture = () => page.evaluate(() => Array.from(window.sgTest.pixels()).join(''));
+    await page.tap('#btn-pause');
+    await pause(100);
+    const held = await picture();
+    await pause(600);
+    assert.ok(held === await picture(), 'the battle should stand still while paused');
+    await page.tap('#btn-pause');
+    await pause(300);
+    assert.ok(held !== await picture(), 'the battle should go on after the pause');
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
   });
