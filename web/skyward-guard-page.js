@@ -54,15 +54,19 @@
   fit();
 
   let image = null;
-  function present(pointer, width, height) {
+  // The module's frame as RGBA bytes; only the rectangle x, y, w, h has changed since the last.
+  function present(pointer, width, height, x, y, w, h) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       image = null;
     }
-    if (!image) image = context2d.createImageData(width, height);
+    if (!image) {
+      image = context2d.createImageData(width, height);
+      x = 0; y = 0; w = width; h = height;
+    }
     image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
-    context2d.putImageData(image, 0, 0);
+    context2d.putImageData(image, 0, 0, x, y, w, h);
     test.ready = true;
   }
 

@@ -4,8 +4,9 @@
 #include <emscripten.h>
 
 // clang-format off
-EM_JS(void, sg_page_present, (const uint32_t* rgba, int width, int height), {
-  Module.sgPage.present(rgba, width, height);
+EM_JS(void, sg_page_present, (const uint32_t* rgba, int width, int height, int x, int y, int w,
+                              int h), {
+  Module.sgPage.present(rgba, width, height, x, y, w, h);
 });
 EM_JS(double, sg_page_now_ms, (), { return performance.now(); });
 EM_JS(int, sg_page_time_of_day, (), {
@@ -35,8 +36,8 @@ EM_JS(char*, sg_page_take_replay, (), {
 
 namespace sg::host::page {
 
-void present(const uint32_t* rgba, int width, int height) {
-  sg_page_present(rgba, width, height);
+void present(const uint32_t* rgba, int width, int height, Rect changed) {
+  sg_page_present(rgba, width, height, changed.x, changed.y, changed.w, changed.h);
 }
 double now_ms() {
   return sg_page_now_ms();

@@ -6,8 +6,12 @@
 
 namespace sg::host::page {
 
-// Draws a frame of RGBA pixels (width x height, row-major) on the canvas.
-void present(const uint32_t* rgba, int width, int height);
+struct Rect {
+  int x, y, w, h;
+};
+// Draws a frame of RGBA pixels (width x height, row-major) on the canvas; only `changed` differs
+// from what the canvas shows (the whole frame when its size changes).
+void present(const uint32_t* rgba, int width, int height, Rect changed);
 // The browser's monotonic clock, in milliseconds (performance.now).
 double now_ms();
 // The local time of day, in hundredths of a second since midnight.

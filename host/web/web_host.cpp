@@ -302,12 +302,30 @@ void WebHost::present(int64_t now) {
   last_present_us_ = now;
 
   // The canvas takes bytes R, G, B, A in memory order: 0xAABBGGRR on this little-endian machine.
+  // Only the rectangle that changed is drawn again (a blinking cursor is a few pixels).
+  const bool same_size = rgba_.size() == frame_.xrgb.size() && frame_.width == shown_width_;
   rgba_.resize(frame_.xrgb.size());
-  for (size_t i = 0; i < rgba_.size(); ++i) {
-    const uint32_t c = frame_.xrgb[i];
-    rgba_[i] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  int left = frame_.width;
+  int top = frame_.height;
+  int right = -1;
+  int bottom = -1;
+  for (int y = 0; y < frame_.height; ++y) {
+    for (int x = 0; x < frame_.width; ++x) {
+      const size_t i = static_cast<size_t>(y * frame_.width + x);
+      const uint32_t c = frame_.xrgb[i];
+      const uint32_t rgba = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+      if (same_size && rgba_[i] == rgba) continue;
+      rgba_[i] = rgba;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
   }
-  page::present(rgba_.data(), frame_.width, frame_.height);
+  shown_width_ = frame_.width;
+  if (right < 0) return;
+  page::present(rgba_.data(), frame_.width, frame_.height,
+                {left, top, right - left + 1, bottom - top + 1});
 }
 
 }  // namespace sg::host

@@ -99,7 +99,8 @@ class WebHost final : public machine::Host {
 
   // Presenting.
   machine::Frame frame_;
-  std::vector<uint32_t> rgba_;
+  std::vector<uint32_t> rgba_;  // as shown on the canvas
+  int shown_width_ = 0;
   int64_t last_present_us_ = 0;
   uint64_t shown_revision_ = 0;
   bool shown_blink_ = true;
