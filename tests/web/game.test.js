@@ -2,10 +2,11 @@
 // native program's pictures, and the touch controls.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { rmSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  bestFit, canvasAgainst, canvasNumbers, cutOut, graphicsColours, launchChromium, openGame,
+  bestFit, canvasAgainst, canvasNumbers, catchDownloads, cutOut, downloaded, graphicsColours,
+  launchChromium, openGame,
   pause, readPgm, repoRoot, runNative, screenRows, startSite, uploadPictures, waitForText,
 } from './harness.js';
 
@@ -195,6 +196,7 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     assert.ok(samples >= 8000 * seconds, `the battle's ${seconds} s should have been rendered as ` +
       `sound, at least ${Math.round(8000 * seconds)} samples; ${samples} were`);
 
+    const score = Number(/SCORE IS +(\d+)/.exec(rows[13])[1]);
     await pause(100);
     await page.keyboard.press('n');
     await page.waitForFunction(() => window.sgTest.ended === true, { timeout: 5000 })
@@ -204,6 +206,23 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
       shown: e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden' }));
     assert.ok(notice.shown && notice.text.length > 0,
       `the page should say that the program has ended: ${JSON.stringify(notice)}`);
+
+    // The recording button gives the game as the native program records it: replayed there,
+    // the same keys make the same game, to the same score and the sight where the arrows left it.
+    const downloads = await catchDownloads(page);
+    await page.click('#btn-record');
+    const recording = readFileSync(await downloaded(downloads, '.txt'), 'utf8');
+    rmSync(downloads, { recursive: true, force: true });
+    assert.match(recording, /^clock 09:15:30\.00$/m, 'the recording should hold the time of day ' +
+      'that seeded the battle');
+    const replayed = runNative(`${recording}end\nstate end.json\n`, '12:00:00.00', { replay: true });
+    const end = JSON.parse(readFileSync(join(replayed, 'end.json'), 'utf8'));
+    rmSync(replayed, { recursive: true, force: true });
+    assert.deepEqual({ score: end.score, handicap: end.handicap, warhead: end.warhead_size,
+      sight: [end.sight_x, end.sight_y], key: end.key_text,
+      cities: end.city_table.filter((c) => c.alive).length },
+    { score, handicap: 0, warhead: 9, sight: [100, 10], key: 'n', cities: 0 },
+    'the page\'s recording replayed by the native program');
 
     // It offers to start again: the intro comes back.
     await page.click('#btn-restart');

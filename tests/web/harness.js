@@ -1,7 +1,7 @@
 // What the browser tests share: the site on a local server, a fresh headless Chromium, the page's
 // test hooks, and the canvas read back as the adapter's colour numbers.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -204,20 +204,41 @@ export async function canvasAgainst(page, { text, colours, frames = 12, timeoutM
   return result;
 }
 
-// Runs the native program headless on `script` in a temporary folder; returns the folder.
-export function runNative(script, clock) {
+// Runs the native program headless on `script` in a temporary folder (or, with `replay`, plays the
+// script as a recording); returns the folder.
+export function runNative(script, clock, { replay = false } = {}) {
   if (!existsSync(nativePath)) {
     throw new Error(`no native program at ${nativePath}: build it first ("make build")`);
   }
   const dir = mkdtempSync(join(tmpdir(), 'sg-native-'));
   writeFileSync(join(dir, 'run.script'), script);
-  const run = spawnSync(nativePath, ['--headless', '--script', 'run.script', '--clock', clock],
+  const run = spawnSync(nativePath, ['--headless', replay ? '--replay' : '--script', 'run.script',
+    '--clock', clock],
     { cwd: dir, encoding: 'utf8', timeout: 60000 });
   if (run.status !== 0) {
     rmSync(dir, { recursive: true, force: true });
     throw new Error(`the native program ended with ${run.status}: ${run.stderr}`);
   }
   return dir;
+}
+
+// Lets the page's downloads land in a new temporary folder; returns the folder.
+export async function catchDownloads(page) {
+  const dir = mkdtempSync(join(tmpdir(), 'sg-downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  return dir;
+}
+
+// Waits for a file whose name ends with `suffix` to be whole in `dir`; returns its path.
+export async function downloaded(dir, suffix, timeoutMs = 5000) {
+  const giveUp = Date.now() + timeoutMs;
+  for (;;) {
+    const name = readdirSync(dir).find((n) => n.endsWith(suffix));
+    if (name) return join(dir, name);
+    if (Date.now() > giveUp) throw new Error(`no download ending "${suffix}" within ${timeoutMs} ms`);
+    await pause(50);
+  }
 }
 
 // Makes the page's clock read `hours:minutes:seconds` for the time of day, whenever it is asked
