@@ -397,6 +397,10 @@
     });
   });
   $('btn-restart').addEventListener('click', () => location.reload());
+  // After a click the keys go back to the game, not to the button (Space would press it again).
+  for (const id of ['btn-fullscreen', 'btn-sound', 'btn-pause', 'btn-shot', 'btn-record']) {
+    $(id).addEventListener('click', () => canvas.focus());
+  }
 
   // Hidden tab: the game stands still, as the window does when it loses focus (if asked).
   document.addEventListener('visibilitychange', () => {
