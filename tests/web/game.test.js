@@ -1,5 +1,5 @@
-// The web build played in headless Chromium: a whole run by keyboard, the canvas against the
-// native program's pictures, and the touch controls.
+// The web build played in headless Chromium: a whole run by keyboard with the canvas against the
+// native program's pictures and the page's recording replayed natively, then the touch controls.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync, rmSync } from 'node:fs';
