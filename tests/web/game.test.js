@@ -1,13 +1,12 @@
 // The web build played in headless Chromium: a whole run by keyboard with the canvas against the
-// native program's pictures and the page's recording replayed natively, then the touch controls.
+// native program's pictures and the page's recording replayed natively; the touch controls; a gamepad.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   bestFit, canvasAgainst, canvasNumbers, catchDownloads, cutOut, downloaded, graphicsColours,
-  launchChromium, openGame,
-  pause, readPgm, repoRoot, runNative, screenRows, startSite, uploadPictures, waitForText,
+  launchChromium, openGame, padPress, pause, plugFakeGamepad, readPgm, repoRoot, runNative, screenRows, startSite, uploadPictures, waitForText,
 } from './harness.js';
 
 // The native headless dumps kept in the repository: the intro emblem (palette 0, lower caption
@@ -282,6 +281,42 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; the pa
     await page.tap('#btn-pause');
     await pause(300);
     assert.ok(held !== await picture(), 'the battle should go on after the pause');
+    assert.deepEqual(errors, [], 'no errors in the page');
+    await page.close();
+  });
+
+// The standard gamepad's buttons that the game uses.
+const kPad = { a: 0, b: 1, lb: 4, rb: 5, back: 8, start: 9, down: 13 };
+
+test('a gamepad: the handicap by digit, rub-out and Start, a warhead, the sight and a launch',
+  { timeout: 60000 }, async () => {
+    const { page, errors } = await openGame(chromium.browser, site.url);
+    await plugFakeGamepad(page);
+    const press = (button) => () => padPress(page, kPad[button]);
+
+    await waitForText(page, '5=JUNIOR');
+    await pause(100);
+    await press('rb')();
+    await expectPrompt(page, press('b'), '? 1', 'RB (digit 1) and B');
+    await expectPrompt(page, press('back'), '?', 'Back');
+    await press('lb')();
+    await expectPrompt(page, press('b'), '? 0', 'LB (digit 0) and B');
+    await press('start')();
+    await waitForText(page, 'WHAT SIZE');
+    await pause(100);
+    await press('lb')();
+    await press('b')();
+    await waitForText(page, 'PRESS ANY KEY');
+    await pause(100);
+    await press('a')();
+    await waitForText(page, 'NUV');
+    await pause(300);
+    await press('down')();
+    await pause(100);
+    const at = await findSight(page);
+    assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 10,
+      `the d-pad's down should move the sight to (100, 10); found ${JSON.stringify(at)}`);
+    await expectLaunch(page, press('a'), 'the A button');
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
   });

@@ -241,6 +241,30 @@ export async function downloaded(dir, suffix, timeoutMs = 5000) {
   }
 }
 
+// Gives the page one standard-mapped gamepad that the test works (Chromium has none to offer
+// headless): navigator.getGamepads() returns it, and padPress() presses and releases its buttons.
+export async function plugFakeGamepad(page) {
+  await page.evaluate(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    window.sgPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+      buttons, axes: [0, 0, 0, 0] };
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [window.sgPad, null, null, null] });
+    window.dispatchEvent(new Event('gamepadconnected'));
+  });
+}
+
+// Holds a button of the fake gamepad (by its standard index) for a few frames, then lets it go.
+export async function padPress(page, button) {
+  const set = (down) => page.evaluate((b, d) => {
+    Object.assign(window.sgPad.buttons[b], { pressed: d, value: d ? 1 : 0 });
+    window.sgPad.timestamp = performance.now();
+  }, button, down);
+  await set(true);
+  await pause(80);
+  await set(false);
+  await pause(80);
+}
+
 // Makes the page's clock read `hours:minutes:seconds` for the time of day, whenever it is asked
 // (the game seeds its random numbers from the seconds), as --clock does for the native program.
 export async function freezeTimeOfDay(page, hours, minutes, seconds) {
