@@ -10,7 +10,7 @@
 //   window.sgTest.samplesRendered() audio samples produced so far
 //   window.sgTest.ended            true once the program has ended; sgTest.exitStatus its status
 //   window.sgTest.key(name)        presses a key by the headless script's name (up, esc, 7, ...)
-//   window.sgTest.audio()          the sound output's path, state, rate and latencies (extra)
+//   window.sgTest.audio()          the sound output's path, state, rate, clock and latencies (extra)
 // The canvas is #screen; the touch keys are buttons with data-key (the script key name they
 // type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
 // buttons are #btn-fullscreen, #btn-sound, #btn-pause, #btn-shot, #btn-record, #btn-replay.
@@ -311,6 +311,7 @@
   // ---- Gamepads -----------------------------------------------------------------------------
 
   const padState = new Map();
+  let padDigitTimer = 0;
   function pollPads() {
     if (!running || !navigator.getGamepads) return;
     let any = false;
@@ -454,6 +455,7 @@
       path: audio.path,
       state: audio.context ? audio.context.state : 'none',
       rate: audio.context ? audio.context.sampleRate : 0,
+      seconds: audio.context ? audio.context.currentTime : 0,
       baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
       outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
     }),
@@ -474,6 +476,14 @@
         audio.post(Module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + count));
       },
       ended: ended_,
+      padDigit: (digit) => {
+        // The shoulder buttons choose a digit, B types it: shown for a moment, as in the window.
+        const shown = $('pad-digit');
+        shown.textContent = `Digit ${digit}: B types it`;
+        shown.hidden = false;
+        clearTimeout(padDigitTimer);
+        padDigitTimer = setTimeout(() => { shown.hidden = true; }, 2000);
+      },
       takeReplay: () => {
         const text = sessionStorage.getItem(REPLAY_KEY);
         sessionStorage.removeItem(REPLAY_KEY);

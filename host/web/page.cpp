@@ -23,6 +23,7 @@ EM_JS(void, sg_page_post_audio, (const float* samples, int count), {
 EM_JS(void, sg_page_sleep, (int ms), {
   Asyncify.handleSleep(function(wake_up) { Module.sgPage.sleep(ms, wake_up); });
 });
+EM_JS(void, sg_page_pad_digit, (int digit), { Module.sgPage.padDigit(digit); });
 EM_JS(void, sg_page_ended, (int status), { Module.sgPage.ended(status); });
 EM_JS(char*, sg_page_take_replay, (), {
   const text = Module.sgPage.takeReplay();
@@ -56,6 +57,9 @@ void post_audio(const float* samples, int count) {
 }
 void sleep_ms(int ms) {
   sg_page_sleep(ms);
+}
+void pad_digit(int digit) {
+  sg_page_pad_digit(digit);
 }
 void ended(int status) {
   sg_page_ended(status);

@@ -26,6 +26,8 @@ void post_audio(const float* samples, int count);
 // Sleeps, letting the browser run, for about this long or until the page has something for the
 // program (a key, a pause): ASYNCIFY unwinds to the browser and rewinds on waking.
 void sleep_ms(int ms);
+// The gamepad's digit chooser now shows this digit (the page shows it for a moment).
+void pad_digit(int digit);
 // The program has ended with this status.
 void ended(int status);
 // A recording the page was asked to replay (UTF-8, malloc'ed, the caller frees); nullptr if none.

@@ -184,6 +184,7 @@ void WebHost::pad_button(PadButton button, bool down) {
   for (const PadEvent& event : pad_events_) {
     if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
     if (event.kind == PadEvent::Kind::Pause) set_paused(!paused_);
+    if (event.kind == PadEvent::Kind::DigitChanged) page::pad_digit(event.digit);
   }
 }
 
