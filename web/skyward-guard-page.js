@@ -240,11 +240,17 @@
     Module._sg_web_set_paused(paused ? 1 : 0);
     wakeSoon();
     pausedByVisibility = paused && byVisibility;
+    showPaused();
+  }
+  const isPaused = () => running && Module._sg_web_paused() === 1;
+  // The pause as the page shows it (a gamepad's guide button pauses from inside the module).
+  function showPaused() {
+    const paused = isPaused();
+    $('paused').hidden = !paused;
     const button = $('btn-pause');
     button.textContent = paused ? 'Resume' : 'Pause';
     button.setAttribute('aria-pressed', paused ? 'true' : 'false');
   }
-  const isPaused = () => running && Module._sg_web_paused() === 1;
   let pausedByVisibility = false;
 
   // ---- Keys ---------------------------------------------------------------------------------
@@ -324,6 +330,7 @@
         if (down !== !!last.buttons[i] && i in PAD_BUTTONS) {
           Module._sg_web_pad_button(PAD_BUTTONS[i], down ? 1 : 0);
           wakeSoon();
+          showPaused();
         }
         last.buttons[i] = down;
       });
