@@ -1,12 +1,14 @@
 // The web build played in headless Chromium: a whole run by keyboard with the canvas against the
-// native program's pictures and the page's recording replayed natively; the touch controls; a gamepad.
+// native program's pictures and the page's recording replayed natively; the touch controls; a
+// gamepad.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   bestFit, canvasAgainst, canvasNumbers, catchDownloads, cutOut, downloaded, graphicsColours,
-  launchChromium, openGame, padPress, pause, plugFakeGamepad, readPgm, repoRoot, runNative, screenRows, startSite, uploadPictures, waitForText,
+  launchChromium, openGame, padPress, pause, plugFakeGamepad, readPgm, repoRoot, runNative,
+  screenRows, startSite, uploadPictures, waitForText,
 } from './harness.js';
 
 // The native headless dumps kept in the repository: the intro emblem (palette 0, lower caption
@@ -36,7 +38,8 @@ before(async () => {
   const dir = runNative(kNativeBattle, '09:15:00.00');
   const all = Array.from({ length: 61 }, (_, i) => readPgm(join(dir, `pass-${i}.pgm`)).pixels);
   rmSync(dir, { recursive: true, force: true });
-  assert.deepEqual(all[0], battlefield.pixels, 'the native battle should start on the kept picture');
+  assert.deepEqual(all[0], battlefield.pixels,
+    'the native battle should start on the kept picture');
   battlePictures = all.filter((p, i, list) => i === 0 || !p.equals(list[i - 1]));
   site = await startSite();
   chromium = await launchChromium();
@@ -88,18 +91,21 @@ function trailShare(picture, x, y) {
 // Launches with `press` and checks that a trail runs from the launch site to the sight's centre.
 async function expectLaunch(page, press, what) {
   const at = await findSight(page);
-  assert.ok(at.lit > 0.8, `before the launch the sight should be on the canvas (best fit ${JSON.stringify(at)})`);
+  assert.ok(at.lit > 0.8,
+    `before the launch the sight should be on the canvas (best fit ${JSON.stringify(at)})`);
   await press();
   await pause(100);
   const picture = await canvasNumbers(page, graphicsColours(0));
   const share = trailShare(picture, at.x + 10, at.y + 10);
-  assert.ok(share > 0.9, `${what} should launch: a trail from (${kLaunchSite.x}, ${kLaunchSite.y}) ` +
-    `to the sight's centre (${at.x + 10}, ${at.y + 10}); only ${Math.round(share * 100)}% of it is lit`);
+  assert.ok(share > 0.9, `${what} should launch: a trail from (${kLaunchSite.x}, ` +
+    `${kLaunchSite.y}) to the sight's centre (${at.x + 10}, ${at.y + 10}); only ` +
+    `${Math.round(share * 100)}% of it is lit`);
 }
 
 test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defeat, end',
   { timeout: 120000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url, { timeOfDay: kBattleClock });
+    const { page, errors } = await openGame(chromium.browser, site.url,
+      { timeOfDay: kBattleClock });
 
     // Records, after the page's own handlers, whether the game's keys were kept from the browser.
     await page.evaluate(() => {
@@ -111,8 +117,8 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     const emblem = await canvasAgainst(page, { text: 'ENJOY!', colours: graphicsColours(0) });
     assert.equal(emblem.size, undefined, `the canvas should be 320x200, not ${emblem.size}`);
     assert.deepEqual(emblem.foreign, [], 'every canvas colour should be one of palette 0');
-    assert.equal(emblem.differ, 0, `the intro emblem should equal the native dump pixel for pixel; ` +
-      `first difference ${JSON.stringify(emblem.first)}`);
+    assert.equal(emblem.differ, 0, 'the intro emblem should equal the native dump pixel for ' +
+      `pixel; first difference ${JSON.stringify(emblem.first)}`);
 
     await waitForText(page, '5=JUNIOR');
     await pause(100);
@@ -131,7 +137,9 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     const battleStart = Date.now();
     await page.keyboard.press('Space');
 
-    const field = await canvasAgainst(page, { text: 'NUV', colours: graphicsColours(0), frames: 30 });
+    const field = await canvasAgainst(page, { text: 'NUV', colours: graphicsColours(0),
+      frames: 30 });
+    assert.equal(field.size, undefined, `the canvas should be 320x200, not ${field.size}`);
     assert.deepEqual(field.foreign, [], 'every canvas colour should be one of palette 0');
     assert.equal(field.differ, 0, `the battle's first picture should equal the native program's ` +
       `at the same pass pixel for pixel; closest: frame ${field.frame} and native picture ` +
@@ -161,20 +169,22 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await expectLaunch(page, () => page.keyboard.press('Escape'), 'Esc');
 
     const kept = await page.evaluate(() => window.keysSeen);
-    for (const key of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Escape', 'Backspace', 'Tab',
-      'F5']) {
+    for (const key of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Escape', 'Backspace',
+      'Tab', 'F5']) {
       const seen = kept.filter(([k]) => k === key);
       assert.ok(seen.length > 0 && seen.every(([, prevented]) => prevented),
         `${key} should reach the game and be kept from the browser (default prevented): ` +
         JSON.stringify(seen));
     }
-    assert.equal(await page.evaluate(() => window.scrollY), 0, 'the arrows should not scroll the page');
+    assert.equal(await page.evaluate(() => window.scrollY), 0,
+      'the arrows should not scroll the page');
 
     // At handicap 0 without a hit every city falls within about twenty seconds.
     await waitForText(page, 'ALL CITIES HAVE BEEN DESTROYED', 60000);
     const rows = await screenRows(page);
     assert.equal(rows[8].trim(), 'ALL CITIES HAVE BEEN DESTROYED', 'the defeat screen, row 9');
-    assert.match(rows[13].trimEnd(), /^ {5}YOUR SCORE IS {2}[01] {2}POINTS\.$/, 'the defeat screen, row 14');
+    assert.match(rows[13].trimEnd(), /^ {5}YOUR SCORE IS {2}[01] {2}POINTS\.$/,
+      'the defeat screen, row 14');
     assert.equal(rows[22].trim(), 'DO YOU WISH TO PLAY AGAIN (Y/N)?', 'the defeat screen, row 23');
 
     // The battle's sound: the split alert, then one falling city's sweep of 31 rising tones
@@ -214,7 +224,8 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     rmSync(downloads, { recursive: true, force: true });
     assert.match(recording, /^clock 09:15:30\.00$/m, 'the recording should hold the time of day ' +
       'that seeded the battle');
-    const replayed = runNative(`${recording}end\nstate end.json\n`, '12:00:00.00', { replay: true });
+    const replayed = runNative(`${recording}end\nstate end.json\n`, '12:00:00.00',
+      { replay: true });
     const end = JSON.parse(readFileSync(join(replayed, 'end.json'), 'utf8'));
     rmSync(replayed, { recursive: true, force: true });
     assert.deepEqual({ score: end.score, handicap: end.handicap, warhead: end.warhead_size,
@@ -230,8 +241,8 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await page.close();
   });
 
-test('touch controls: the handicap typed and edited, a warhead, a launch; the pause button', { timeout: 60000 },
-  async () => {
+test('touch controls: the handicap typed and edited, a warhead, a launch; the pause button',
+  { timeout: 60000 }, async () => {
     const { page, errors } = await openGame(chromium.browser, site.url, { touch: true });
     const tap = async (key) => {
       const button = await page.$(`[data-key="${key}"]`);

@@ -138,7 +138,8 @@ export function readPgm(path) {
   if (!header) throw new Error(`${path} is not a binary PGM`);
   const width = Number(header[1]);
   const height = Number(header[2]);
-  return { width, height, pixels: data.subarray(header[0].length, header[0].length + width * height) };
+  const start = header[0].length;
+  return { width, height, pixels: data.subarray(start, start + width * height) };
 }
 
 // Hands the page the pictures that canvasAgainst compares the canvas with, ahead of time: large
@@ -187,7 +188,9 @@ export async function canvasAgainst(page, { text, colours, frames = 12, timeoutM
         let first = null;
         for (let i = 0; i < 320 * 200; ++i) {
           if (seen[i] === expected[p][i]) continue;
-          if (differ++ === 0) first = { x: i % 320, y: Math.floor(i / 320), is: seen[i], want: expected[p][i] };
+          if (differ++ === 0) {
+            first = { x: i % 320, y: Math.floor(i / 320), is: seen[i], want: expected[p][i] };
+          }
         }
         if (best === null || differ < best.differ) {
           best = { differ, first, picture: p, frame: f, foreign: [...foreign] };
@@ -236,7 +239,9 @@ export async function downloaded(dir, suffix, timeoutMs = 5000) {
   for (;;) {
     const name = readdirSync(dir).find((n) => n.endsWith(suffix));
     if (name) return join(dir, name);
-    if (Date.now() > giveUp) throw new Error(`no download ending "${suffix}" within ${timeoutMs} ms`);
+    if (Date.now() > giveUp) {
+      throw new Error(`no download ending "${suffix}" within ${timeoutMs} ms`);
+    }
     await pause(50);
   }
 }
@@ -245,10 +250,12 @@ export async function downloaded(dir, suffix, timeoutMs = 5000) {
 // headless): navigator.getGamepads() returns it, and padPress() presses and releases its buttons.
 export async function plugFakeGamepad(page) {
   await page.evaluate(() => {
-    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    const buttons = Array.from({ length: 17 },
+      () => ({ pressed: false, touched: false, value: 0 }));
     window.sgPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
       buttons, axes: [0, 0, 0, 0] };
-    Object.defineProperty(navigator, 'getGamepads', { value: () => [window.sgPad, null, null, null] });
+    Object.defineProperty(navigator, 'getGamepads',
+      { value: () => [window.sgPad, null, null, null] });
     window.dispatchEvent(new Event('gamepadconnected'));
   });
 }
@@ -335,7 +342,9 @@ export function bestFit(picture, image) {
 export function cutOut(picture, x, y, width, height) {
   const pixels = [];
   for (let dy = 0; dy < height; ++dy) {
-    for (let dx = 0; dx < width; ++dx) pixels.push(picture.pixels[(y + dy) * picture.width + x + dx]);
+    for (let dx = 0; dx < width; ++dx) {
+      pixels.push(picture.pixels[(y + dy) * picture.width + x + dx]);
+    }
   }
   return { width, height, pixels };
 }

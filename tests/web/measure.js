@@ -30,7 +30,8 @@ function processTree(root) {
       const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
       // The command name may hold spaces: fields are counted from after its closing parenthesis.
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(name), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+      stats.set(Number(name),
+        { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // Gone meanwhile.
     }
@@ -132,12 +133,15 @@ try {
     startups.push(await page.evaluate(() => window.firstPictureMs));
     await page.close();
   }
-  console.log(`${'load to first picture'.padEnd(34)} ${median(startups).toFixed(0).padStart(5)} ms ` +
-    `(median of ${startupRuns}: ${startups.map((t) => t.toFixed(0)).join(' ')}; seen on animation frames)`);
+  const times = startups.map((t) => t.toFixed(0)).join(' ');
+  const middle = median(startups).toFixed(0).padStart(5);
+  console.log(`${'load to first picture'.padEnd(34)} ${middle} ms ` +
+    `(median of ${startupRuns}: ${times}; seen on animation frames)`);
 
   const page = await chromium.browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
-  await page.setContent('<!doctype html><title>static</title><h1>A static page</h1><p>Text only.</p>');
+  await page.setContent(
+    '<!doctype html><title>static</title><h1>A static page</h1><p>Text only.</p>');
   await pause(1000);
   const baseline = await cpuMedian(root);
   show('static page (baseline)', baseline);
