@@ -1,6 +1,6 @@
 // The web build played in headless Chromium: a whole run by keyboard with the canvas against the
-// native program's pictures and the page's recording replayed natively; the touch controls; a
-// gamepad.
+// native program's pictures and the page's recording replayed natively; the touch controls with
+// the sound notice, pause and screenshot; a gamepad.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync, rmSync } from 'node:fs';
@@ -241,7 +241,7 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await page.close();
   });
 
-test('touch controls: the handicap typed and edited, a warhead, a launch; the pause button',
+test('touch controls: the handicap typed and edited, a warhead, a launch; pause and screenshot',
   { timeout: 60000 }, async () => {
     const { page, errors } = await openGame(chromium.browser, site.url, { touch: true });
     const tap = async (key) => {
@@ -261,9 +261,16 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; the pa
     });
     assert.deepEqual(overlap, [], 'touch controls hidden or covering the picture');
 
+    // Sound waits for a first gesture, and the page says so until then.
+    const noticeShown = () => page.$eval('#sound-notice', (e) => e.getClientRects().length > 0);
+    assert.ok(await noticeShown(), 'before any gesture the page should ask for one for sound');
+
     await waitForText(page, '5=JUNIOR');
     await pause(100);
     await expectPrompt(page, () => tap('7'), '? 7', 'tapping 7');
+    await page.waitForFunction(() => document.getElementById('sound-notice').getClientRects()
+      .length === 0, { timeout: 3000 }).catch(() => {});
+    assert.ok(!(await noticeShown()), 'after a tap the sound notice should go');
     await expectPrompt(page, () => tap('backspace'), '?', 'tapping Backspace');
     await expectPrompt(page, () => tap('0'), '? 0', 'tapping 0');
     await tap('enter');
@@ -287,7 +294,26 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; the pa
     await page.tap('#btn-pause');
     await pause(100);
     const held = await picture();
-    await pause(600);
+
+    // Meanwhile the screenshot button gives the canvas as a PNG of 320x200, pixel for pixel.
+    const downloads = await catchDownloads(page);
+    await page.tap('#btn-shot');
+    const png = readFileSync(await downloaded(downloads, '.png')).toString('base64');
+    rmSync(downloads, { recursive: true, force: true });
+    const shot = await page.evaluate(async (png) => {
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const copy = new OffscreenCanvas(image.width, image.height).getContext('2d');
+      copy.drawImage(image, 0, 0);
+      const screen = document.getElementById('screen');
+      const a = copy.getImageData(0, 0, image.width, image.height).data;
+      const b = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+      return { size: `${image.width}x${image.height}`, same: a.length === b.length &&
+        a.every((v, i) => v === b[i]) };
+    }, png);
+    assert.deepEqual(shot, { size: '320x200', same: true }, 'the screenshot against the canvas');
+
+    await pause(300);
     assert.ok(held === await picture(), 'the battle should stand still while paused');
     await page.tap('#btn-pause');
     await pause(300);
