@@ -1,14 +1,14 @@
 // The web build played in headless Chromium: a whole run by keyboard with the canvas against the
 // native program's pictures and the page's recording replayed natively; the touch controls with
-// the sound notice, pause and screenshot; a gamepad.
+// the sound notice, pause and screenshot; a gamepad; a native recording replayed in the page.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { readFileSync, rmSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   bestFit, canvasAgainst, canvasNumbers, catchDownloads, cutOut, downloaded, graphicsColours,
   launchChromium, openGame, padPress, pause, plugFakeGamepad, readPgm, repoRoot, runNative,
-  screenRows, startSite, uploadPictures, waitForText,
+  removeTemporaries, screenRows, startSite, uploadPictures, waitForText,
 } from './harness.js';
 
 // The native headless dumps kept in the repository: the intro emblem (palette 0, lower caption
@@ -48,6 +48,7 @@ before(async () => {
 after(async () => {
   if (chromium) await chromium.close();
   if (site) await site.stop();
+  removeTemporaries();
 });
 
 // Presses one key the way `press` does it, then waits until the handicap prompt's row ends with
@@ -356,4 +357,27 @@ test('a gamepad: the handicap by digit, rub-out and Start, a warhead, the sight 
     await expectLaunch(page, press('a'), 'the A button');
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
+  });
+
+test('replay: a recording of the native program, chosen with the replay button, plays the page',
+  { timeout: 60000 }, async () => {
+    // The native program's recording of the way to the controls screen, without its closing
+    // "quit", so that the page plays on from there.
+    const dir = runNative(['until 5=JUNIOR 10000', 'type 3', 'key enter', 'until WHAT SIZE 5000',
+      'wait 100', 'key 4', 'until PRESS ANY KEY 5000', 'wait 100', ''].join('\n'), '12:00:00.00',
+    { args: ['--record', 'recording.txt'] });
+    const recording = join(dir, 'recording.txt');
+    writeFileSync(recording, readFileSync(recording, 'utf8').replace(/^quit\n/m, ''));
+
+    try {
+      const { page, errors } = await openGame(chromium.browser, site.url);
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#btn-replay')]);
+      await chooser.accept([recording]);
+      // The page starts again on the recording and, with no key from here, comes to the controls.
+      await waitForText(page, 'PRESS ANY KEY', 20000);
+      assert.deepEqual(errors, [], 'no errors in the page');
+      await page.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });

@@ -28,6 +28,17 @@ export function graphicsColours(palette) {
   return [kAdapterColours[0], ...kPalettes[palette].map((c) => kAdapterColours[c])];
 }
 
+// Every temporary folder made here, for removeTemporaries() to remove at the end, whatever failed.
+const temporaries = [];
+function temporaryFolder(prefix) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  temporaries.push(dir);
+  return dir;
+}
+export function removeTemporaries() {
+  for (const dir of temporaries.splice(0)) rmSync(dir, { recursive: true, force: true });
+}
+
 // A free TCP port on the loopback interface (asked of the system, then released for the server).
 function freePort() {
   return new Promise((ok, fail) => {
@@ -76,7 +87,7 @@ export async function startSite(dir = siteDir) {
 
 // Debian's Chromium, headless, in a profile of its own that close() removes.
 export async function launchChromium() {
-  const profile = mkdtempSync(join(tmpdir(), 'sg-chromium-'));
+  const profile = temporaryFolder('sg-chromium-');
   const args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run',
     '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`];
@@ -208,15 +219,15 @@ export async function canvasAgainst(page, { text, colours, frames = 12, timeoutM
 }
 
 // Runs the native program headless on `script` in a temporary folder (or, with `replay`, plays the
-// script as a recording); returns the folder.
-export function runNative(script, clock, { replay = false } = {}) {
+// script as a recording), with more arguments `args`; returns the folder.
+export function runNative(script, clock, { replay = false, args = [] } = {}) {
   if (!existsSync(nativePath)) {
     throw new Error(`no native program at ${nativePath}: build it first ("make build")`);
   }
-  const dir = mkdtempSync(join(tmpdir(), 'sg-native-'));
+  const dir = temporaryFolder('sg-native-');
   writeFileSync(join(dir, 'run.script'), script);
   const run = spawnSync(nativePath, ['--headless', replay ? '--replay' : '--script', 'run.script',
-    '--clock', clock],
+    '--clock', clock, ...args],
     { cwd: dir, encoding: 'utf8', timeout: 60000 });
   if (run.status !== 0) {
     rmSync(dir, { recursive: true, force: true });
@@ -227,7 +238,7 @@ export function runNative(script, clock, { replay = false } = {}) {
 
 // Lets the page's downloads land in a new temporary folder; returns the folder.
 export async function catchDownloads(page) {
-  const dir = mkdtempSync(join(tmpdir(), 'sg-downloads-'));
+  const dir = temporaryFolder('sg-downloads-');
   const session = await page.createCDPSession();
   await session.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
   return dir;

@@ -4,7 +4,9 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launchChromium, pause, siteDir, startSite, waitForText } from './harness.js';
+import {
+  launchChromium, pause, removeTemporaries, siteDir, startSite, waitForText,
+} from './harness.js';
 
 const env = (name, fallback) => Number(process.env[name] || fallback);
 const startupRuns = env('STARTUP_RUNS', 5);
@@ -175,4 +177,5 @@ try {
 } finally {
   await chromium.close();
   await site.stop();
+  removeTemporaries();
 }
