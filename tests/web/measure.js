@@ -149,8 +149,15 @@ try {
   show('static page (baseline)', baseline);
 
   await page.goto(site.url, { waitUntil: 'load' });
+  // A click on the picture, as a player's first gesture: the page's sound starts with it.
+  await page.click('#screen');
   await waitForText(page, '5=JUNIOR', 20000);
   await pause(1000);
+  const audio = await page.evaluate(() => (window.sgTest.audio ? window.sgTest.audio() : null));
+  if (audio) {
+    console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}, ${audio.rate} Hz, ` +
+      `latency ${(1000 * (audio.baseLatency + audio.outputLatency)).toFixed(0)} ms`);
+  }
   const idle = await cpuMedian(root, async () =>
     (await page.evaluate(() => window.sgTest.screenText())).includes('5=JUNIOR'));
   show('game idle at the handicap prompt', idle);
