@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
 .PHONY: all build build-play play test test-sanitize soak install fuzz deps deps-test clean format bench
-.PHONY: package
+.PHONY: package web serve-web test-web
 
 all: build
 
@@ -75,6 +75,32 @@ fuzz:
 	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || exit 1; \
 	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
 	done
+
+# The browser's page: the game built as WebAssembly with Debian's emscripten, and the page around
+# it, in $(WEB_BUILD)/site: a static folder that any web server can serve.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+web:
+	@tools/install-deps web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	@echo "The page is in $(WEB_BUILD)/site; 'make serve-web' serves it."
+
+# The page served on this machine only, by Python's web server (Ctrl+C stops it).
+serve-web:
+	@test -f $(WEB_BUILD)/site/index.html || { echo "No site yet: run 'make web' first."; exit 1; }
+	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The browser tests: the site built, the native program that they compare its pictures with, the
+# tests' node modules installed as locked, then headless Chromium plays the page.
+test-web: web deps-test
+	@tools/install-deps test-web
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target skyward-guard
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && SG_SITE_DIR=$(CURDIR)/$(WEB_BUILD)/site SG_NATIVE=$(CURDIR)/$(BUILD)/app/skyward-guard \
+	  node --test --test-reporter=spec
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

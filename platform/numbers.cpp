@@ -3,10 +3,10 @@
 #include "platform/numbers.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "platform/detail/decimal.hpp"
@@ -29,7 +29,8 @@ constexpr float kSingleLimit = 1.7014118346046923e38F;
 // 0 to 2 (byte 0 lowest) with the sign in the top bit of byte 2, exponent biased by 129 in byte 3,
 // and all bytes 0 for zero.
 uint32_t old_real_bytes(float value) {
-  const auto bits = std::bit_cast<uint32_t>(value);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
   const uint32_t sign = bits >> 31;
   const uint32_t exponent = (bits >> 23) & 0xFF;
   if (exponent == 0) return 0;  // zero (and values too small to be held)

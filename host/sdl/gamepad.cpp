@@ -1,119 +1,54 @@
-// A game controller's buttons and sticks as key presses.
+// SDL's game controller buttons and axes by the shared pad map's names.
 #include "host/sdl/gamepad.hpp"
 
-#include "host/keys.hpp"
-
 namespace sg::host {
-namespace {
 
-using machine::Key;
-
-constexpr Key kArrows[] = {{0, kScanUp}, {0, kScanDown}, {0, kScanLeft}, {0, kScanRight}};
-
-PadEvent key_event(Key key) {
-  return {PadEvent::Kind::Key, key, 0};
-}
-
-}  // namespace
-
-int PadMapper::stick_state(int state, int value) {
-  if (value <= -kPressAt) return -1;
-  if (value >= kPressAt) return 1;
-  if (state < 0 && value < -kReleaseAt) return -1;
-  if (state > 0 && value > kReleaseAt) return 1;
-  return 0;
-}
-
-void PadMapper::set_held(Direction direction, bool dpad, bool stick, int64_t now_us,
-                         std::vector<PadEvent>& out) {
-  Held& held = held_[direction];
-  const bool was = held.dpad || held.stick;
-  held.dpad = dpad;
-  held.stick = stick;
-  if (!was && (dpad || stick)) {
-    out.push_back(key_event(kArrows[direction]));
-    held.next_us = now_us + kRepeatDelayUs;
-  }
-}
-
-void PadMapper::button(SDL_GameControllerButton button, bool down, int64_t now_us,
-                       std::vector<PadEvent>& out) {
-  const auto direction = [&](Direction d) { set_held(d, down, held_[d].stick, now_us, out); };
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return direction(kUp);
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return direction(kDown);
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return direction(kLeft);
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return direction(kRight);
-    default:
-      break;
-  }
-  if (!down) return;
+PadButton pad_button_for(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-      out.push_back(key_event({27, 1}));  // Esc: launch
-      break;
+      return PadButton::A;
     case SDL_CONTROLLER_BUTTON_B:
-      out.push_back(key_event(key_for_character(static_cast<unsigned char>('0' + digit_))));
-      break;
+      return PadButton::B;
     case SDL_CONTROLLER_BUTTON_X:
-      out.push_back(key_event(key_for_character('n')));
-      break;
+      return PadButton::X;
     case SDL_CONTROLLER_BUTTON_Y:
-      out.push_back(key_event(key_for_character('y')));
-      break;
-    case SDL_CONTROLLER_BUTTON_START:
-      out.push_back(key_event({13, 28}));  // Enter
-      break;
+      return PadButton::Y;
     case SDL_CONTROLLER_BUTTON_BACK:
-      out.push_back(key_event({8, 14}));  // Backspace
-      break;
+      return PadButton::Back;
     case SDL_CONTROLLER_BUTTON_GUIDE:
-      out.push_back({PadEvent::Kind::Pause, {}, 0});
-      break;
+      return PadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return PadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return PadButton::RightStick;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadButton::LeftShoulder;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-      digit_ = (digit_ + (button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER ? 1 : 9)) % 10;
-      out.push_back({PadEvent::Kind::DigitChanged, {}, digit_});
-      break;
+      return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
     default:
-      break;
+      return PadButton::Other;
   }
 }
 
-void PadMapper::axis(SDL_GameControllerAxis axis, int value, int64_t now_us,
-                     std::vector<PadEvent>& out) {
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    stick_x_ = stick_state(stick_x_, value);
-    set_held(kLeft, held_[kLeft].dpad, stick_x_ < 0, now_us, out);
-    set_held(kRight, held_[kRight].dpad, stick_x_ > 0, now_us, out);
-  } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
-    stick_y_ = stick_state(stick_y_, value);
-    set_held(kUp, held_[kUp].dpad, stick_y_ < 0, now_us, out);
-    set_held(kDown, held_[kDown].dpad, stick_y_ > 0, now_us, out);
+PadAxis pad_axis_for(SDL_GameControllerAxis axis) {
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return PadAxis::LeftY;
+    default:
+      return PadAxis::Other;
   }
-}
-
-void PadMapper::tick(int64_t now_us, std::vector<PadEvent>& out) {
-  for (int d = 0; d < kDirections; ++d) {
-    Held& held = held_[static_cast<size_t>(d)];
-    if (!(held.dpad || held.stick) || now_us < held.next_us) continue;
-    out.push_back(key_event(kArrows[d]));
-    held.next_us += kRepeatEveryUs;
-    // Late (a busy or paused host): one repeat, not a burst to catch up.
-    if (held.next_us <= now_us) held.next_us = now_us + kRepeatEveryUs;
-  }
-}
-
-int64_t PadMapper::next_repeat_us() const {
-  int64_t next = -1;
-  for (const Held& held : held_) {
-    if ((held.dpad || held.stick) && (next < 0 || held.next_us < next)) next = held.next_us;
-  }
-  return next;
 }
 
 }  // namespace sg::host

@@ -1,5 +1,5 @@
-// What the window's keys mean: PC key pairs (character code, scan code) for the program, and the
-// few keys the window keeps for itself.
+// What the window's keys mean: SDL's key codes and modifiers turned into the hosts' shared key
+// map (host/keymap.hpp), which decides the PC key pairs and the window's own keys.
 #pragma once
 
 #include <SDL.h>
@@ -9,18 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keymap.hpp"
 #include "machine/key_buffer.hpp"
 
 namespace sg::host {
 
-// Keys the window acts on itself; they never reach the program.
-enum class WindowKey {
-  None,
-  ToggleFullscreen,  // F11, Alt+Enter
-  Close,             // Alt+F4, where no window manager has taken it: ends the program
-  Screenshot,        // F12: the picture saved as a PNG
-  Pause,             // Pause: the whole machine stands still until it is pressed again
-};
+// The shared key map's names for an SDL key code, and its bits for SDL_Keymod bits.
+KeyPress key_press_for(SDL_Keycode key);
+uint16_t modifiers_for(uint16_t sdl_modifiers);
 
 WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers);
 
@@ -29,30 +25,22 @@ WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers);
 // keys, combinations the PC keyboard ignores).
 std::optional<machine::Key> pc_key_for(SDL_Keycode key, uint16_t modifiers);
 
-// Whether the character of this key press is better taken from the desktop's text input, which
-// knows the keyboard layout: plain and shifted printable keys (not the keypad, not with Ctrl or
-// left Alt, whose codes are the PC keyboard's own).
+// Whether the character of this key press is better taken from the desktop's text input.
 bool takes_text_input(SDL_Keycode key, uint16_t modifiers);
 
-// Pairs each key press with the text the desktop makes of it (the event that follows it), so that
-// every press types exactly one key: a printable press takes its character from the text, any
-// other press ignores the text that may follow it. Text with no press before it (an input
-// method's) types its characters on their own.
+// Pairs each key press with the desktop's text input that follows it (see PressTextJoiner).
 class KeyJoiner {
  public:
-  void key_down(SDL_Keycode key, uint16_t modifiers, std::vector<machine::Key>& typed);
-  void text_input(std::string_view utf8, std::vector<machine::Key>& typed);
-  // The events so far have all been seen: a press still waiting for its text types its own guess.
-  void flush(std::vector<machine::Key>& typed);
+  void key_down(SDL_Keycode key, uint16_t modifiers, std::vector<machine::Key>& typed) {
+    joiner_.key_down(key_press_for(key), modifiers_for(modifiers), typed);
+  }
+  void text_input(std::string_view utf8, std::vector<machine::Key>& typed) {
+    joiner_.text_input(utf8, typed);
+  }
+  void flush(std::vector<machine::Key>& typed) { joiner_.flush(typed); }
 
  private:
-  enum class After { Nothing, TakeText, IgnoreText };
-  After after_ = After::Nothing;
-  std::optional<machine::Key> guess_;
+  PressTextJoiner joiner_;
 };
-
-// The key that types a character given by the desktop as a Unicode code point: printable ASCII
-// with its US scan code, the other code page 437 characters with scan code 0.
-std::optional<machine::Key> key_for_code_point(char32_t code_point);
 
 }  // namespace sg::host

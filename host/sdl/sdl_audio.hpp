@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/speaker.hpp"
 #include "machine/tone_player.hpp"
 
 namespace sg::host {
@@ -13,36 +14,6 @@ namespace sg::host {
 struct SdlAudioOptions {
   bool mute = false;
   int volume = 50;  // 0..100
-};
-
-// Renders the speaker as mono float samples at sample_rate, running the player on the count of
-// samples: after S samples it has advanced exactly S * kTimerHz / sample_rate cycles (truncated),
-// so the tones never drift from the device's clock. Each sample plays the speaker as it was at
-// that sample's cycle, so entries change on the sample where they start. The square wave is
-// band-limited (odd harmonics below the Nyquist limit), keeps its phase across pitch changes and
-// ramps in and out over a couple of milliseconds. Used from the audio thread only.
-class SpeakerRenderer {
- public:
-  // gain: the square wave's amplitude (0 silences it; the player still runs).
-  SpeakerRenderer(machine::TonePlayer& player, int sample_rate, float gain);
-  void render(float* out, int frames);
-  int64_t samples_rendered() const { return samples_; }
-  int sample_rate() const { return rate_; }
-
- private:
-  void synthesize(float* out, int frames, uint16_t divisor);
-
-  machine::TonePlayer& player_;
-  int rate_;
-  float gain_;
-  int64_t samples_ = 0;
-  int64_t cycles_ = 0;
-  double phase_ = 0.0;      // 0..1 through the current period
-  double increment_ = 0.0;  // phase per sample of the pitch being played (or released)
-  uint16_t divisor_ = 0;    // the pitch being played or released; 0 before any
-  const float* table_ = nullptr;
-  float envelope_ = 0.0F;
-  float ramp_step_;
 };
 
 class SdlAudio {

@@ -1,0 +1,180 @@
+// The program in the browser: the game on the web host, and the calls the page makes into it.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/flow/program.hpp"
+#include "game/state.hpp"
+#include "host/dom_keys.hpp"
+#include "host/output.hpp"
+#include "host/record.hpp"
+#include "host/script.hpp"
+#include "host/web/page.hpp"
+#include "host/web/web_host.hpp"
+#include "machine/machine.hpp"
+#include "platform/fatal.hpp"
+#include "platform/platform.hpp"
+#include "platform/screen.hpp"
+
+namespace {
+
+// The run is recorded as it goes, in the module's memory file system, for the page's record
+// button to offer.
+constexpr const char* kRecordingPath = "/recording.txt";
+
+// The page calls in only while the program runs or after it has ended; these live for good.
+sg::machine::Machine* g_machine = nullptr;
+sg::host::WebHost* g_host = nullptr;
+bool g_ended = false;
+
+int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recorder* recorder) {
+  sg::game::GameState state;
+  std::unique_ptr<sg::platform::Platform> platform;
+  int status = 0;
+  bool ended = false;
+  try {
+    try {
+      platform = std::make_unique<sg::platform::Platform>(machine, host);
+      sg::game::program_start(*platform, state);
+    } catch (const sg::platform::FatalError& error) {
+      std::fprintf(stderr, "skyward-guard: %s in %s\n", sg::platform::fault_message(error.fault),
+                   error.where.c_str());
+      if (platform) sg::platform::report_fatal(*platform, error);
+      status = 1;
+    }
+    ended = true;
+  } catch (const sg::machine::ProgramExit& exit) {
+    if (recorder && !ended) recorder->quit();
+    status = exit.exit_status != 0 ? exit.exit_status : status;
+  }
+  machine.tones.stop_all();
+  return status;
+}
+
+// The recording the page asked to replay, if any and if it reads as one.
+std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
+  char* text = sg::host::page::take_replay();
+  if (!text) return std::nullopt;
+  const std::string source(text);
+  std::free(text);
+  std::string error;
+  const auto script = sg::host::parse_script(source, error);
+  if (!script) {
+    std::fprintf(stderr, "skyward-guard: the recording cannot be read: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  auto events = sg::host::replay_events(*script, error);
+  if (!events) std::fprintf(stderr, "skyward-guard: not a recording: %s\n", error.c_str());
+  return events;
+}
+
+}  // namespace
+
+int main() {
+  static sg::machine::Machine machine;
+  g_machine = &machine;
+  std::string error;
+  const std::unique_ptr<sg::host::Recorder> recorder =
+      sg::host::Recorder::open(kRecordingPath, error);
+  sg::host::WebOptions options;
+  options.recorder = recorder.get();
+  options.replay = replay_from_page();
+  static std::optional<sg::host::WebHost> host;
+  host.emplace(machine, std::move(options));
+  g_host = &*host;
+  const int status = play(machine, *host, recorder.get());
+  g_ended = true;
+  // Whatever the game left on the screen stays on the canvas.
+  host->show_last_picture();
+  sg::host::page::ended(status);
+  return status;
+}
+
+// ---- The page's calls ------------------------------------------------------------------------
+
+extern "C" {
+
+// A keydown: 0 when the page should let the browser have it, 1 when it typed a key (or a key
+// the program takes, which types nothing on the PC), 2 + the window key for the page's own keys.
+EMSCRIPTEN_KEEPALIVE int sg_web_key_down(const char* code, const char* key, int modifiers) {
+  if (!g_host || g_ended) return 0;
+  sg::host::WindowKey window = sg::host::WindowKey::None;
+  const auto typed = sg::host::pc_key_for_dom(code, key, static_cast<uint16_t>(modifiers), window);
+  if (window != sg::host::WindowKey::None) return 2 + static_cast<int>(window);
+  if (!typed) return 0;
+  g_host->key_typed(*typed);
+  return 1;
+}
+
+// A key by the headless script's name (up, esc, enter, y, ...); 0 for an unknown name.
+EMSCRIPTEN_KEEPALIVE int sg_web_key_name(const char* name) {
+  if (!g_host || g_ended) return 0;
+  const auto key = sg::host::key_by_name(name);
+  if (!key) return 0;
+  g_host->key_typed(*key);
+  return 1;
+}
+
+// A gamepad's button (the standard layout's PadButton order) or left stick axis (-32768..32767).
+EMSCRIPTEN_KEEPALIVE void sg_web_pad_button(int button, int down) {
+  if (g_host && !g_ended) g_host->pad_button(static_cast<sg::host::PadButton>(button), down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void sg_web_pad_axis(int axis, int value) {
+  if (g_host && !g_ended) g_host->pad_axis(static_cast<sg::host::PadAxis>(axis), value);
+}
+
+EMSCRIPTEN_KEEPALIVE void sg_web_set_paused(int paused) {
+  if (g_host) g_host->set_paused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE int sg_web_paused() {
+  return g_host && g_host->paused() ? 1 : 0;
+}
+
+// The text grid as UTF-8, 25 rows each ended by a newline.
+EMSCRIPTEN_KEEPALIVE const char* sg_web_screen_text() {
+  static std::string text;
+  text = g_machine ? sg::host::text_grid_utf8(g_machine->video) : std::string();
+  return text.c_str();
+}
+
+// The 320 x 200 graphics pixels, values 0..3.
+EMSCRIPTEN_KEEPALIVE const uint8_t* sg_web_pixels() {
+  return g_machine ? g_machine->video.pixels.data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE double sg_web_samples_rendered() {
+  return g_host ? static_cast<double>(g_host->samples_rendered()) : 0.0;
+}
+
+// The tones started so far as (ms, hz, units) triples; *count is the number of triples.
+EMSCRIPTEN_KEEPALIVE const double* sg_web_tone_log(int* count) {
+  static std::vector<double> flat;
+  flat.clear();
+  if (g_host) {
+    for (const sg::host::LoggedTone& tone : g_host->tone_log()) {
+      flat.insert(flat.end(), {tone.ms, tone.hz, tone.units});
+    }
+  }
+  *count = static_cast<int>(flat.size() / 3);
+  return flat.data();
+}
+
+// The run recorded so far, in the format the native program's --replay reads.
+EMSCRIPTEN_KEEPALIVE const char* sg_web_recording() {
+  static std::string text;
+  text.clear();
+  if (std::FILE* file = std::fopen(kRecordingPath, "rb")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,332 @@
+// The browser host: presents the adapter on the page's canvas, takes the page's keys, runs on the
+// browser's clock and feeds the speaker to Web Audio. Its waits sleep, so the page stays alive.
+#include "host/web/web_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/sound_clock.hpp"
+#include "host/web/page.hpp"
+
+namespace sg::host {
+namespace {
+
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+// Frames are presented at most this often while the program runs without waiting.
+constexpr int64_t kFrameUs = 16'667;
+// The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
+constexpr int64_t kBlinkHalfUs = 266'667;
+constexpr int64_t kCursorHalfUs = 133'333;
+// A prompt waiting for a key looks again at least this often. The page wakes the program as soon
+// as a key arrives, so this only bounds how long it sleeps with nothing to do.
+constexpr int64_t kInputWaitUs = 250'000;
+// While paused, the host looks again this often (ending the pause wakes it at once).
+constexpr int kPausedLookMs = 500;
+// Sound is rendered this far ahead of the audio clock: enough to ride over the browser's timer
+// jitter between two wakes, little enough to keep the latency low.
+constexpr int64_t kSoundLeadUs = 30'000;
+// While tones sound (and a little after, for their release), the host wakes this often to feed
+// the sound output.
+constexpr int64_t kSoundFeedUs = 8'000;
+constexpr int64_t kSoundTailUs = 50'000;
+// The most rendered in one piece while catching up.
+constexpr int64_t kMaxBlockSamples = 4096;
+// Peak of the square, as the window plays it at its default volume.
+constexpr float kSpeakerGain = 0.15F;
+// The tone log kept for the page's test hook holds at most this many of the newest entries.
+constexpr size_t kToneLogLimit = 200'000;
+
+bool phase_visible(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us) % 2 == 0;
+}
+int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us + 1) * half_period_us;
+}
+
+machine::TimeOfDay browser_time_of_day() {
+  const int hundredths = page::time_of_day_hundredths();
+  return {hundredths / 360'000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+}
+
+}  // namespace
+
+WebHost::WebHost(machine::Machine& machine, WebOptions options)
+    : machine_(machine), options_(std::move(options)) {
+  start_speaker(page::audio_rate());
+  if (options_.replay) replay_.emplace(std::move(*options_.replay));
+  options_.replay.reset();
+  present(now_us());
+}
+
+// ---- Time ------------------------------------------------------------------------------------
+
+int64_t WebHost::raw_us() const {
+  return static_cast<int64_t>(page::now_ms() * 1000.0);
+}
+
+// The machine's time leaves out every pause, so waits and passes go on where they stopped.
+int64_t WebHost::now_us() {
+  return (paused_ ? pause_began_raw_us_ : raw_us()) - paused_total_us_;
+}
+
+machine::TimeOfDay WebHost::time_of_day() {
+  service();
+  machine::TimeOfDay time = browser_time_of_day();
+  if (replay_) {
+    if (const auto recorded = replay_->take_clock()) time = *recorded;
+  }
+  if (options_.recorder) options_.recorder->clock(time);
+  return time;
+}
+
+// ---- The Host's waits ------------------------------------------------------------------------
+
+void WebHost::poll_keys() {
+  service();
+  ++key_reads_;
+  if (options_.recorder) options_.recorder->read();
+}
+
+void WebHost::wait_for_input() {
+  service();
+  if (!machine_.keys.empty()) return;
+  end_replay_if_over(true);
+  idle_until(now_us() + kInputWaitUs);
+  service();
+}
+
+void WebHost::wait_until(int64_t t_us) {
+  service();
+  while (now_us() < t_us) {
+    idle_until(t_us);
+    service();
+  }
+}
+
+void WebHost::pace_pass() {
+  service();
+  const int64_t now = now_us();
+  if (last_pass_us_ < 0) {
+    last_pass_us_ = now;
+    return;
+  }
+  const int64_t target = last_pass_us_ + options_.pass_period_us;
+  if (now >= target) {
+    // The pass took longer than its period: start counting again rather than rush to catch up.
+    last_pass_us_ = now;
+    return;
+  }
+  wait_until(target);
+  // Counting from the target rather than the moment of waking keeps the rate exact.
+  last_pass_us_ = target;
+}
+
+void WebHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
+  service();
+  while (!done(machine_.tones)) {
+    const int64_t cycles = machine_.tones.cycles_to_next_event();
+    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    // The sound's clock moves in blocks: sleep half the time left, then look again.
+    const int64_t left_us = cycles * 1'000'000 / machine::kTimerHz;
+    idle_until(now_us() + std::max<int64_t>(1'000, left_us / 2));
+    service();
+  }
+}
+
+void WebHost::service() {
+  while (paused_) {
+    page::sleep_ms(kPausedLookMs);
+    typed_.clear();  // keys typed while paused reach nothing
+    if (force_present_) present(now_us());
+  }
+  pad_events_.clear();
+  pad_.tick(now_us(), pad_events_);
+  for (const PadEvent& event : pad_events_) {
+    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
+  }
+  deliver_keys();
+  feed_sound();
+  const int64_t now = now_us();
+  if (picture_changed(now) && now >= last_present_us_ + kFrameUs) present(now);
+}
+
+void WebHost::idle_until(int64_t wake_us) {
+  const int64_t now = now_us();
+  wake_us = std::min(wake_us, next_present_due(now));
+  if (const int64_t repeat = pad_.next_repeat_us(); repeat >= 0)
+    wake_us = std::min(wake_us, repeat);
+  if (now < sound_awake_until_us_) wake_us = std::min(wake_us, now + kSoundFeedUs);
+  const int64_t wait_us = wake_us - now;
+  if (wait_us <= 0) return;
+  // The browser's timers have a resolution of about a millisecond; never sleep less than that.
+  page::sleep_ms(static_cast<int>(std::max<int64_t>(1, (wait_us + 999) / 1000)));
+}
+
+// ---- Pause, keys and the pad -----------------------------------------------------------------
+
+void WebHost::set_paused(bool paused) {
+  if (paused == paused_) return;
+  const int64_t raw = raw_us();
+  if (paused) {
+    pause_began_raw_us_ = raw;
+  } else {
+    paused_total_us_ += raw - pause_began_raw_us_;
+    sound_clock_->restart();  // the clocks ran on meanwhile
+  }
+  paused_ = paused;
+  force_present_ = true;
+}
+
+void WebHost::pad_button(PadButton button, bool down) {
+  pad_events_.clear();
+  pad_.button(button, down, now_us(), pad_events_);
+  for (const PadEvent& event : pad_events_) {
+    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
+    if (event.kind == PadEvent::Kind::Pause) set_paused(!paused_);
+    if (event.kind == PadEvent::Kind::DigitChanged) page::pad_digit(event.digit);
+  }
+}
+
+void WebHost::pad_axis(PadAxis axis, int value) {
+  pad_events_.clear();
+  pad_.axis(axis, value, now_us(), pad_events_);
+  for (const PadEvent& event : pad_events_) {
+    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
+  }
+}
+
+void WebHost::deliver_keys() {
+  if (replay_) {
+    // The recording plays; what is typed live reaches nothing until it has run out.
+    typed_.clear();
+    replay_->take_keys(key_reads_, typed_);
+  }
+  // A key typed into a full buffer is lost, as on the machine.
+  for (const machine::Key& key : typed_) {
+    if (machine_.keys.push(key) && options_.recorder) options_.recorder->key(key);
+  }
+  typed_.clear();
+  end_replay_if_over(false);
+}
+
+// The keys take over once the recording has no more to give: at once where the recorded run was
+// ended from outside, else when the program waits for a key.
+void WebHost::end_replay_if_over(bool program_waits) {
+  if (!replay_ || !replay_->finished(key_reads_)) return;
+  if (!program_waits && !replay_->at_quit(key_reads_)) return;
+  replay_.reset();
+}
+
+// ---- Sound -----------------------------------------------------------------------------------
+
+void WebHost::start_speaker(int rate) {
+  if (speaker_) rendered_before_ += speaker_->samples_rendered();
+  speaker_.emplace(machine_.tones, rate, kSpeakerGain);
+  sound_clock_.emplace(kSoundLeadUs * rate / 1'000'000);
+}
+
+void WebHost::feed_sound() {
+  if (const int rate = page::audio_rate(); rate != speaker_->sample_rate()) start_speaker(rate);
+  const int rate = speaker_->sample_rate();
+  const double audio_s = page::audio_seconds();
+  const bool on_audio = audio_s >= 0.0;
+  const int64_t clock = on_audio ? std::llround(audio_s * rate) : raw_us() * rate / 1'000'000;
+  const SoundDue due = sound_clock_->due(on_audio, clock, speaker_->samples_rendered());
+  for (int64_t left = due.skip; left > 0;) {
+    const int64_t piece = std::min(left, kMaxBlockSamples);
+    block_.resize(static_cast<size_t>(piece));
+    speaker_->render(block_.data(), static_cast<int>(piece));
+    left -= piece;
+  }
+  int64_t missing = due.send;
+  while (missing > 0) {
+    const int64_t piece = std::min(missing, kMaxBlockSamples);
+    block_.resize(static_cast<size_t>(piece));
+    speaker_->render(block_.data(), static_cast<int>(piece));
+    if (on_audio) page::post_audio(block_.data(), static_cast<int>(piece));
+    missing -= piece;
+  }
+  log_started_tones();
+  if (machine_.tones.sounding()) sound_awake_until_us_ = now_us() + kSoundTailUs;
+}
+
+void WebHost::log_started_tones() {
+  for (const machine::StartedTone& t : machine_.tones.take_started()) {
+    if (tone_log_.size() >= kToneLogLimit) tone_log_.pop_front();
+    tone_log_.push_back({static_cast<double>(t.at_cycles) * 1000.0 / machine::kTimerHz,
+                         t.entry.divisor == 0 ? 0.0 : machine::sounded_hz(t.entry),
+                         static_cast<double>(t.entry.length_units)});
+  }
+}
+
+// ---- Presenting ------------------------------------------------------------------------------
+
+bool WebHost::picture_changed(int64_t now) const {
+  if (force_present_ || machine_.video.revision != shown_revision_) return true;
+  if (has_blinking_text_ && phase_visible(now, kBlinkHalfUs) != shown_blink_) return true;
+  if (has_cursor_ && phase_visible(now, kCursorHalfUs) != shown_cursor_) return true;
+  return false;
+}
+
+int64_t WebHost::next_present_due(int64_t now) const {
+  if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
+  int64_t due = kNever;
+  if (has_blinking_text_) due = std::min(due, next_phase_change(now, kBlinkHalfUs));
+  if (has_cursor_) due = std::min(due, next_phase_change(now, kCursorHalfUs));
+  return due;
+}
+
+void WebHost::present(int64_t now) {
+  const machine::Video& video = machine_.video;
+  const bool blink = phase_visible(now, kBlinkHalfUs);
+  const bool cursor = phase_visible(now, kCursorHalfUs);
+  machine::render_frame(video, blink, cursor, frame_);
+
+  has_cursor_ = !machine::is_graphics(video.mode) && video.cursor_shown;
+  has_blinking_text_ = false;
+  if (!machine::is_graphics(video.mode)) {
+    const int columns = machine::columns_of(video.mode);
+    for (int row = 0; row < machine::kTextRows && !has_blinking_text_; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        if (video.cell(row, column).attribute & 0x80) {
+          has_blinking_text_ = true;
+          break;
+        }
+      }
+    }
+  }
+  shown_revision_ = video.revision;
+  shown_blink_ = blink;
+  shown_cursor_ = cursor;
+  force_present_ = false;
+  last_present_us_ = now;
+
+  // The canvas takes bytes R, G, B, A in memory order: 0xAABBGGRR on this little-endian machine.
+  // Only the rectangle that changed is drawn again (a blinking cursor is a few pixels).
+  const bool same_size = rgba_.size() == frame_.xrgb.size() && frame_.width == shown_width_;
+  rgba_.resize(frame_.xrgb.size());
+  int left = frame_.width;
+  int top = frame_.height;
+  int right = -1;
+  int bottom = -1;
+  for (int y = 0; y < frame_.height; ++y) {
+    for (int x = 0; x < frame_.width; ++x) {
+      const size_t i = static_cast<size_t>(y * frame_.width + x);
+      const uint32_t c = frame_.xrgb[i];
+      const uint32_t rgba = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+      if (same_size && rgba_[i] == rgba) continue;
+      rgba_[i] = rgba;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  shown_width_ = frame_.width;
+  if (right < 0) return;
+  page::present(rgba_.data(), frame_.width, frame_.height,
+                {left, top, right - left + 1, bottom - top + 1});
+}
+
+}  // namespace sg::host

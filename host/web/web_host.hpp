@@ -1,0 +1,113 @@
+// The browser host: the machine shown on the page's canvas, keys from the page, real time from
+// the browser, the speaker through Web Audio. The program's blocking waits sleep through
+// emscripten's ASYNCIFY, so the browser's event loop runs while the program waits.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/gamepad.hpp"
+#include "host/record.hpp"
+#include "host/sound_clock.hpp"
+#include "host/speaker.hpp"
+#include "machine/host.hpp"
+#include "machine/machine.hpp"
+#include "machine/render.hpp"
+
+namespace sg::host {
+
+struct WebOptions {
+  int64_t pass_period_us = 40'000;
+  Recorder* recorder = nullptr;  // the run is always recorded, so the page can offer it
+  // A recorded run to play: live keys are ignored until it has run out.
+  std::optional<std::vector<ReplayEvent>> replay;
+};
+
+// One started tone, as the page's test hook reports it.
+struct LoggedTone {
+  double ms = 0;  // the tone player's clock when it started
+  double hz = 0;  // 0: silence
+  double units = 0;
+};
+
+class WebHost final : public machine::Host {
+ public:
+  WebHost(machine::Machine& machine, WebOptions options);
+
+  // The page's side, called between the program's steps (while it sleeps).
+  void key_typed(machine::Key key) { typed_.push_back(key); }
+  void pad_button(PadButton button, bool down);
+  void pad_axis(PadAxis axis, int value);
+  void set_paused(bool paused);
+  bool paused() const { return paused_; }
+  int64_t samples_rendered() const { return rendered_before_ + speaker_->samples_rendered(); }
+  const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
+  // Shows the picture as the program left it (once it has ended).
+  void show_last_picture() { present(now_us()); }
+
+  void poll_keys() override;
+  void wait_for_input() override;
+  int64_t now_us() override;
+  void wait_until(int64_t t_us) override;
+  void start_pacing() override { last_pass_us_ = now_us(); }
+  void pace_pass() override;
+  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
+  machine::TimeOfDay time_of_day() override;
+
+ private:
+  int64_t raw_us() const;
+  // What every Host method does first: keys in, the sound fed, a frame out if due.
+  void service();
+  // Sleeps (letting the browser run) until wake_us at the latest, or until a frame, a block of
+  // sound or a pad repeat is due.
+  void idle_until(int64_t wake_us);
+  void deliver_keys();
+  void end_replay_if_over(bool program_waits);
+  void start_speaker(int rate);
+  void feed_sound();
+  void log_started_tones();
+  bool picture_changed(int64_t now) const;
+  int64_t next_present_due(int64_t now) const;
+  void present(int64_t now);
+
+  machine::Machine& machine_;
+  WebOptions options_;
+  std::optional<ReplayCursor> replay_;
+  std::vector<machine::Key> typed_;
+  int64_t key_reads_ = 0;
+  int64_t last_pass_us_ = -1;
+
+  bool paused_ = false;
+  int64_t pause_began_raw_us_ = 0;
+  int64_t paused_total_us_ = 0;
+
+  PadKeys pad_;
+  std::vector<PadEvent> pad_events_;
+
+  // Sound: rendered a little ahead of the audio clock while the page plays it, on the browser's
+  // clock until then.
+  // Both are made anew when the page's output turns out to run at another rate.
+  std::optional<SpeakerRenderer> speaker_;
+  std::optional<SoundClock> sound_clock_;
+  int64_t rendered_before_ = 0;  // samples rendered at earlier rates
+  std::vector<float> block_;
+  int64_t sound_awake_until_us_ = 0;
+  std::deque<LoggedTone> tone_log_;
+
+  // Presenting.
+  machine::Frame frame_;
+  std::vector<uint32_t> rgba_;  // as shown on the canvas
+  int shown_width_ = 0;
+  int64_t last_present_us_ = 0;
+  uint64_t shown_revision_ = 0;
+  bool shown_blink_ = true;
+  bool shown_cursor_ = true;
+  bool has_blinking_text_ = false;
+  bool has_cursor_ = false;
+  bool force_present_ = true;
+};
+
+}  // namespace sg::host

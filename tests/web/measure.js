@@ -1,0 +1,188 @@
+// Measures the web build (run by tools/measure-web, not a test): the wasm's size gzipped, the time
+// from loading the page to its first picture, and the CPU that Chromium spends on the page idle at
+// the handicap prompt and in a battle, beside a static page's in the same run.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import {
+  launchChromium, pause, removeTemporaries, siteDir, startSite, waitForText,
+} from './harness.js';
+
+const env = (name, fallback) => Number(process.env[name] || fallback);
+const startupRuns = env('STARTUP_RUNS', 5);
+const rounds = env('ROUNDS', 3);
+const sampleS = env('SAMPLE_S', 4);
+const handicap = String(env('HANDICAP', 3));
+const warhead = String(env('WARHEAD', 4));
+const ticksPerSecond = 100;  // USER_HZ, the unit of /proc/PID/stat's CPU times on Linux
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+// Every process under `root` (Chromium's browser process): pid -> { kind, ticks }. The kind is the
+// process's --type (renderer, gpu-process, utility, zygote) or "browser".
+function processTree(root) {
+  const stats = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+      // The command name may hold spaces: fields are counted from after its closing parenthesis.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(name),
+        { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const tree = new Map();
+  const add = (pid) => {
+    let kind = 'browser';
+    try {
+      // Chromium rewrites its processes' titles: the arguments may be parted by spaces, not NULs.
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'latin1').split(/[\0 ]/);
+      const type = args.find((a) => a.startsWith('--type='));
+      if (type) kind = type.slice(7);
+      const sub = args.find((a) => a.startsWith('--utility-sub-type='));
+      if (sub) kind += `:${sub.slice(19).split('.')[0]}`;
+    } catch {
+      return;
+    }
+    tree.set(pid, { kind, ticks: stats.get(pid).ticks });
+    for (const [child, s] of stats) if (s.ppid === pid) add(child);
+  };
+  if (stats.has(root)) add(root);
+  return tree;
+}
+
+// CPU of Chromium's processes over `seconds` of wall time, in percent of one core, by kind and in
+// all. A process born during the window counts whole; one that ended is lost (none should).
+async function cpuOver(root, seconds) {
+  const before = processTree(root);
+  const start = process.hrtime.bigint();
+  await pause(seconds * 1000);
+  const after = processTree(root);
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  const byKind = {};
+  let total = 0;
+  for (const [pid, { kind, ticks }] of after) {
+    const used = ticks - (before.has(pid) ? before.get(pid).ticks : 0);
+    byKind[kind] = (byKind[kind] || 0) + used;
+    total += used;
+  }
+  const percent = (t) => (100 * t) / ticksPerSecond / wall;
+  return { total: percent(total), byKind: Object.fromEntries(
+    Object.entries(byKind).map(([k, t]) => [k, percent(t)])) };
+}
+
+// Medians of `rounds` measurements, each `sampleS` seconds; `stillValid` is asked after each one.
+async function cpuMedian(root, stillValid = async () => true) {
+  const samples = [];
+  for (let i = 0; i < rounds; ++i) {
+    const sample = await cpuOver(root, sampleS);
+    if (!(await stillValid())) break;
+    samples.push(sample);
+  }
+  if (samples.length === 0) return null;
+  const kinds = [...new Set(samples.flatMap((s) => Object.keys(s.byKind)))];
+  return {
+    rounds: samples.length,
+    total: median(samples.map((s) => s.total)),
+    byKind: Object.fromEntries(kinds.map((k) => [k, median(samples.map((s) => s.byKind[k] || 0))])),
+  };
+}
+
+const show = (label, m) => {
+  if (!m) {
+    console.log(`${label.padEnd(34)} (not measured: the state did not last one round)`);
+    return;
+  }
+  const parts = Object.entries(m.byKind).filter(([, v]) => v >= 0.05)
+    .map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ');
+  console.log(`${label.padEnd(34)} ${m.total.toFixed(1).padStart(5)} % of a core  (${parts}; ` +
+    `median of ${m.rounds})`);
+};
+
+const site = await startSite();
+const chromium = await launchChromium();
+try {
+  const root = chromium.browser.process().pid;
+  console.log(`site ${siteDir}, Chromium ${await chromium.browser.version()}`);
+
+  for (const name of readdirSync(siteDir).filter((n) => n.endsWith('.wasm') || n.endsWith('.js'))) {
+    const data = readFileSync(join(siteDir, name));
+    console.log(`${name.padEnd(34)} ${(data.length / 1024).toFixed(1).padStart(7)} KB, gzipped ` +
+      `${(gzipSync(data, { level: 9 }).length / 1024).toFixed(1)} KB`);
+  }
+
+  // From the start of navigation to the first frame drawn, the cache off, on fresh tabs.
+  const startups = [];
+  for (let i = 0; i < startupRuns; ++i) {
+    const page = await chromium.browser.newPage();
+    await page.setCacheEnabled(false);
+    await page.evaluateOnNewDocument(() => {
+      const look = () => {
+        if (window.sgTest && window.sgTest.ready) window.firstPictureMs = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.goto(site.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.firstPictureMs !== undefined, { timeout: 20000 });
+    startups.push(await page.evaluate(() => window.firstPictureMs));
+    await page.close();
+  }
+  const times = startups.map((t) => t.toFixed(0)).join(' ');
+  const middle = median(startups).toFixed(0).padStart(5);
+  console.log(`${'load to first picture'.padEnd(34)} ${middle} ms ` +
+    `(median of ${startupRuns}: ${times}; seen on animation frames)`);
+
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  await page.setContent(
+    '<!doctype html><title>static</title><h1>A static page</h1><p>Text only.</p>');
+  await pause(1000);
+  const baseline = await cpuMedian(root);
+  show('static page (baseline)', baseline);
+
+  await page.goto(site.url, { waitUntil: 'load' });
+  // A click on the picture, as a player's first gesture: the page's sound starts with it.
+  await page.click('#screen');
+  await waitForText(page, '5=JUNIOR', 20000);
+  await pause(1000);
+  const audio = await page.evaluate(() => (window.sgTest.audio ? window.sgTest.audio() : null));
+  if (audio) {
+    console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}, ${audio.rate} Hz, ` +
+      `latency ${(1000 * (audio.baseLatency + audio.outputLatency)).toFixed(0)} ms`);
+  }
+  const idle = await cpuMedian(root, async () =>
+    (await page.evaluate(() => window.sgTest.screenText())).includes('5=JUNIOR'));
+  show('game idle at the handicap prompt', idle);
+
+  await page.keyboard.type(handicap);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'WHAT SIZE');
+  await pause(100);
+  await page.keyboard.type(warhead);
+  await waitForText(page, 'PRESS ANY KEY');
+  await pause(100);
+  await page.keyboard.press('Space');
+  await waitForText(page, 'NUV');
+  await pause(500);
+  const battle = await cpuMedian(root, async () =>
+    (await page.evaluate(() => window.sgTest.screenText())).includes('NUV'));
+  show(`game in a battle (handicap ${handicap})`, battle);
+
+  if (baseline && idle) {
+    console.log(`${'idle above the baseline'.padEnd(34)} ${(idle.total - baseline.total).toFixed(1)
+      .padStart(5)} points`);
+  }
+  await page.close();
+} finally {
+  await chromium.close();
+  await site.stop();
+  removeTemporaries();
+}

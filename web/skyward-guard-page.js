@@ -1,0 +1,505 @@
+// The page's glue: canvas, keys, sound, buttons, touch keys and gamepads for the game's module
+// (skyward-guard.js / .wasm). The game itself runs in the module; this file only carries events
+// in and pictures and sound out.
+//
+// Hooks for the browser tests (kept exactly; none of them is part of the visible page):
+//   window.sgTest.ready            true once the first frame has been drawn
+//   window.sgTest.screenText()     the 25 text rows joined by "\n", UTF-8 (as headless `text`)
+//   window.sgTest.pixels()         Uint8Array of the 320x200 graphics pixels, values 0..3
+//   window.sgTest.toneLog()        [{ms, hz, units}] for every tone started since load (hz 0: silence)
+//   window.sgTest.samplesRendered() audio samples produced so far
+//   window.sgTest.ended            true once the program has ended; sgTest.exitStatus its status
+//   window.sgTest.key(name)        presses a key by the headless script's name (up, esc, 7, ...)
+//   window.sgTest.audio()          the sound output's path, state, rate, clock and latencies (extra)
+// The canvas is #screen; the touch keys are buttons with data-key (the script key name they
+// type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
+// buttons are #btn-fullscreen, #btn-sound, #btn-pause, #btn-shot, #btn-record, #btn-replay.
+'use strict';
+
+(function () {
+  const REPLAY_KEY = 'skyward-guard-replay';
+  const SAMPLE_RATE = 48000;
+  // The sound queue keeps at most this much; beyond it the oldest is dropped, so that the
+  // latency cannot grow (the module sends only what lies ahead of the audio clock: a safety net).
+  const MAX_QUEUED_S = 0.1;
+  const KEEP_QUEUED_S = 0.03;
+  // Modifier bits, as the module's key map reads them.
+  const MOD_SHIFT = 1, MOD_CTRL = 2, MOD_LEFT_ALT = 4, MOD_RIGHT_ALT = 8, MOD_CAPS = 16,
+    MOD_NUM = 32;
+  // Keys the page keeps for itself, as the module reports them (2 + its window key).
+  const PAGE_FULLSCREEN = 3, PAGE_SCREENSHOT = 5, PAGE_PAUSE = 6;
+  // The standard gamepad layout's buttons, by index, as the module's pad buttons.
+  const PAD_BUTTONS = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11: 8, 12: 11,
+    13: 12, 14: 13, 15: 14, 16: 5 };
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const stage = $('stage');
+  let running = false;  // the module's runtime is up
+  let ended = false;
+
+  // ---- Picture ------------------------------------------------------------------------------
+
+  // The largest 4:3 box that fits the stage; the canvas keeps its own 320 or 640 x 200 pixels.
+  function fit() {
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
+    const w = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
+    canvas.style.width = w + 'px';
+    canvas.style.height = Math.floor(w * 3 / 4) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
+  fit();
+
+  let image = null;
+  // The module's frame as RGBA bytes; only the rectangle x, y, w, h has changed since the last.
+  function present(pointer, width, height, x, y, w, h) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      image = null;
+    }
+    if (!image) {
+      image = context2d.createImageData(width, height);
+      x = 0; y = 0; w = width; h = height;
+    }
+    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    context2d.putImageData(image, 0, 0, x, y, w, h);
+    test.ready = true;
+  }
+
+  // ---- Sound --------------------------------------------------------------------------------
+
+  // The worklet plays the blocks the module posts, in order; silence when it runs dry.
+  const WORKLET = `
+    class SpeakerQueue extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = []; this.offset = 0; this.queued = 0;
+        this.port.onmessage = (e) => {
+          this.blocks.push(e.data); this.queued += e.data.length;
+          const max = ${MAX_QUEUED_S} * sampleRate, keep = ${KEEP_QUEUED_S} * sampleRate;
+          if (this.queued > max) this.drop(this.queued - keep);
+        };
+      }
+      drop(count) {
+        while (count > 0 && this.blocks.length) {
+          const n = Math.min(count, this.blocks[0].length - this.offset);
+          this.offset += n; this.queued -= n; count -= n;
+          if (this.offset === this.blocks[0].length) { this.blocks.shift(); this.offset = 0; }
+        }
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.blocks.length) {
+          const block = this.blocks[0];
+          const n = Math.min(out.length - i, block.length - this.offset);
+          out.set(block.subarray(this.offset, this.offset + n), i);
+          i += n; this.offset += n; this.queued -= n;
+          if (this.offset === block.length) { this.blocks.shift(); this.offset = 0; }
+        }
+        out.fill(0, i);
+        return true;
+      }
+    }
+    registerProcessor('speaker-queue', SpeakerQueue);`;
+
+  const audio = { context: null, gain: null, post: null, ready: false, on: true, path: 'none' };
+
+  function setupAudio() {
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      audio.context = new AudioContextClass({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+    } catch (e) {
+      audio.context = new AudioContextClass();
+    }
+    const ctx = audio.context;
+    audio.gain = ctx.createGain();
+    audio.gain.connect(ctx.destination);
+    ctx.addEventListener('statechange', showSoundState);
+    const fallback = () => {
+      // Played on the page's own thread: a little more latency, the same samples.
+      const node = ctx.createScriptProcessor(1024, 0, 1);
+      const blocks = [];
+      let offset = 0, queued = 0;
+      node.onaudioprocess = (e) => {
+        const out = e.outputBuffer.getChannelData(0);
+        let i = 0;
+        while (i < out.length && blocks.length) {
+          const n = Math.min(out.length - i, blocks[0].length - offset);
+          out.set(blocks[0].subarray(offset, offset + n), i);
+          i += n; offset += n; queued -= n;
+          if (offset === blocks[0].length) { blocks.shift(); offset = 0; }
+        }
+        out.fill(0, i);
+      };
+      audio.post = (samples) => {
+        blocks.push(samples); queued += samples.length;
+        while (queued > MAX_QUEUED_S * ctx.sampleRate && blocks.length > 1) {
+          queued -= blocks[0].length - offset; blocks.shift(); offset = 0;
+        }
+      };
+      node.connect(audio.gain);
+      audio.path = 'script-processor';
+      audio.ready = true;
+    };
+    if (ctx.audioWorklet) {
+      const url = URL.createObjectURL(new Blob([WORKLET], { type: 'text/javascript' }));
+      ctx.audioWorklet.addModule(url).then(() => {
+        const node = new AudioWorkletNode(ctx, 'speaker-queue', { numberOfInputs: 0, outputChannelCount: [1] });
+        node.connect(audio.gain);
+        audio.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
+        audio.path = 'worklet';
+        audio.ready = true;
+      }, fallback);
+    } else {
+      fallback();
+    }
+    showSoundState();
+  }
+
+  function soundPlaying() {
+    return audio.ready && audio.context.state === 'running';
+  }
+
+  function showSoundState() {
+    const waiting = (!audio.context || audio.context.state !== 'running') && audio.on && !ended;
+    $('sound-notice').hidden = !waiting;
+  }
+
+  // Browsers start sound only after a gesture on the page; the output is made then, too (making
+  // it can hold the page up for a moment, which would otherwise delay the first picture).
+  function gesture() {
+    if (!audio.on) return;
+    if (!audio.context) setupAudio();
+    if (audio.context && audio.context.state !== 'running') {
+      audio.context.resume().then(showSoundState, showSoundState);
+    }
+  }
+
+  function setSound(on) {
+    audio.on = on;
+    const button = $('btn-sound');
+    button.textContent = on ? 'Sound on' : 'Sound off';
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+    if (audio.gain) audio.gain.gain.value = on ? 1 : 0;
+    if (on) gesture();
+    showSoundState();
+  }
+
+  // ---- Calls into the module ----------------------------------------------------------------
+
+  // The program sleeps between its steps; whatever the page gives it (a key, a pause) wakes it at
+  // once rather than at the end of its sleep.
+  let wakeProgram = null;
+  function sleep(ms, wakeUp) {
+    let timer = 0;
+    const wake = () => {
+      if (wakeProgram !== wake) return;
+      wakeProgram = null;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    wakeProgram = wake;
+    timer = setTimeout(wake, ms);
+  }
+  function wakeSoon() {
+    const wake = wakeProgram;
+    if (wake) Promise.resolve().then(wake);
+  }
+
+  // The module's exports are called directly: its main() sleeps between steps, and ccall takes
+  // a call made during such a sleep for an asynchronous one.
+  function withStrings(strings, f) {
+    const pointers = strings.map((text) => {
+      const size = Module.lengthBytesUTF8(text) + 1;
+      const at = Module._malloc(size);
+      Module.stringToUTF8(text, at, size);
+      return at;
+    });
+    try {
+      return f(...pointers);
+    } finally {
+      pointers.forEach((at) => Module._free(at));
+    }
+  }
+
+  function typeKeyName(name) {
+    if (!running) return false;
+    const typed = withStrings([String(name)], (at) => Module._sg_web_key_name(at)) === 1;
+    wakeSoon();
+    return typed;
+  }
+
+  function setPaused(paused, byVisibility) {
+    if (!running) return;
+    Module._sg_web_set_paused(paused ? 1 : 0);
+    wakeSoon();
+    pausedByVisibility = paused && byVisibility;
+    showPaused();
+  }
+  const isPaused = () => running && Module._sg_web_paused() === 1;
+  // The pause as the page shows it (a gamepad's guide button pauses from inside the module).
+  function showPaused() {
+    const paused = isPaused();
+    $('paused').hidden = !paused;
+    const button = $('btn-pause');
+    button.textContent = paused ? 'Resume' : 'Pause';
+    button.setAttribute('aria-pressed', paused ? 'true' : 'false');
+  }
+  let pausedByVisibility = false;
+
+  // ---- Keys ---------------------------------------------------------------------------------
+
+  function modifiers(e) {
+    let bits = 0;
+    if (e.shiftKey) bits |= MOD_SHIFT;
+    if (e.ctrlKey) bits |= MOD_CTRL;
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    if (altGraph) bits |= MOD_RIGHT_ALT;
+    else if (e.altKey) bits |= MOD_LEFT_ALT;
+    if (e.getModifierState && e.getModifierState('CapsLock')) bits |= MOD_CAPS;
+    if (e.getModifierState && e.getModifierState('NumLock')) bits |= MOD_NUM;
+    return bits;
+  }
+
+  window.addEventListener('keydown', (e) => {
+    gesture();
+    if (!running || e.metaKey || e.isComposing) return;
+    const target = e.target;
+    if (target && target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ') && target.id) {
+      return;  // a toolbar button pressed from the keyboard
+    }
+    const result = withStrings([e.code || '', e.key || ''],
+      (code, key) => Module._sg_web_key_down(code, key, modifiers(e)));
+    if (result === 0) return;
+    e.preventDefault();
+    wakeSoon();
+    if (e.repeat && result !== 1) return;
+    if (result === PAGE_FULLSCREEN) toggleFullscreen();
+    else if (result === PAGE_SCREENSHOT) screenshot();
+    else if (result === PAGE_PAUSE) setPaused(!isPaused(), false);
+  });
+  window.addEventListener('pointerdown', gesture);
+  window.addEventListener('touchstart', () => {
+    gesture();
+    document.body.classList.add('touch');
+    fit();
+  }, { passive: true });
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+    document.body.classList.add('touch');
+  }
+
+  // The on-screen keys: a press types the key at once; held arrows repeat like a keyboard's.
+  for (const button of document.querySelectorAll('#touch button[data-key]')) {
+    let timer = null;
+    const stop = () => { clearTimeout(timer); clearInterval(timer); timer = null; };
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      gesture();
+      const name = button.dataset.key;
+      typeKeyName(name);
+      if (['up', 'down', 'left', 'right'].includes(name)) {
+        stop();
+        timer = setTimeout(() => { timer = setInterval(() => typeKeyName(name), 50); }, 400);
+      }
+    });
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave']) {
+      button.addEventListener(type, stop);
+    }
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // ---- Gamepads -----------------------------------------------------------------------------
+
+  const padState = new Map();
+  let padDigitTimer = 0;
+  function pollPads() {
+    if (!running || !navigator.getGamepads) return;
+    let any = false;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad) continue;
+      any = true;
+      const last = padState.get(pad.index) || { buttons: [], axes: [0, 0] };
+      pad.buttons.forEach((b, i) => {
+        const down = b.pressed;
+        if (down !== !!last.buttons[i] && i in PAD_BUTTONS) {
+          Module._sg_web_pad_button(PAD_BUTTONS[i], down ? 1 : 0);
+          wakeSoon();
+          showPaused();
+        }
+        last.buttons[i] = down;
+      });
+      for (let axis = 0; axis < 2 && axis < pad.axes.length; ++axis) {
+        const value = Math.round(Math.max(-1, Math.min(1, pad.axes[axis])) * 32767);
+        if (value !== last.axes[axis]) {
+          Module._sg_web_pad_axis(axis, value);
+          wakeSoon();
+        }
+        last.axes[axis] = value;
+      }
+      padState.set(pad.index, last);
+    }
+    if (any) requestAnimationFrame(pollPads);
+  }
+  window.addEventListener('gamepadconnected', () => requestAnimationFrame(pollPads));
+
+  // ---- Buttons ------------------------------------------------------------------------------
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+
+  function stamp() {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  }
+
+  function screenshot() {
+    canvas.toBlob((blob) => { if (blob) download(blob, `skyward-guard-${stamp()}.png`); }, 'image/png');
+  }
+
+  function toggleFullscreen() {
+    const root = $('game');
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().then(() => {
+        // Esc launches: where the browser allows it, it stays the game's in full screen.
+        if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']);
+      }, () => {});
+    }
+  }
+  document.addEventListener('fullscreenchange', fit);
+
+  $('btn-fullscreen').addEventListener('click', toggleFullscreen);
+  $('btn-sound').addEventListener('click', () => setSound(!audio.on));
+  $('btn-pause').addEventListener('click', () => setPaused(!isPaused(), false));
+  $('btn-shot').addEventListener('click', screenshot);
+  $('btn-record').addEventListener('click', () => {
+    if (!running) return;
+    const text = Module.UTF8ToString(Module._sg_web_recording());
+    download(new Blob([text], { type: 'text/plain' }), `skyward-guard-${stamp()}.txt`);
+  });
+  $('btn-replay').addEventListener('click', () => $('replay-file').click());
+  $('replay-file').addEventListener('change', (e) => {
+    const file = e.target.files && e.target.files[0];
+    if (!file) return;
+    file.text().then((text) => {
+      // The recording plays from the program's start: the page starts again with it.
+      sessionStorage.setItem(REPLAY_KEY, text);
+      location.reload();
+    });
+  });
+  $('btn-restart').addEventListener('click', () => location.reload());
+  // After a click the keys go back to the game, not to the button (Space would press it again).
+  for (const id of ['btn-fullscreen', 'btn-sound', 'btn-pause', 'btn-shot', 'btn-record']) {
+    $(id).addEventListener('click', () => canvas.focus());
+  }
+
+  // Hidden tab: the game stands still, as the window does when it loses focus (if asked).
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      if (!isPaused()) setPaused(true, true);
+    } else if (pausedByVisibility) {
+      setPaused(false, false);
+    }
+  });
+
+  // ---- The module ---------------------------------------------------------------------------
+
+  function ended_(status) {
+    ended = true;
+    test.ended = true;
+    test.exitStatus = status;
+    $('ended').hidden = false;
+    $('ended').querySelector('p').textContent =
+      status === 0 ? 'The program has ended.' : `The program has ended (status ${status}).`;
+    showSoundState();
+    $('btn-restart').focus();
+  }
+
+  const test = {
+    ready: false,
+    ended: false,
+    exitStatus: null,
+    screenText: () => (running ? Module.UTF8ToString(Module._sg_web_screen_text()) : ''),
+    pixels: () => {
+      if (!running) return new Uint8Array(320 * 200);
+      const at = Module._sg_web_pixels();
+      return Module.HEAPU8.slice(at, at + 320 * 200);
+    },
+    toneLog: () => {
+      if (!running) return [];
+      const countAt = Module._malloc(4);
+      const at = Module._sg_web_tone_log(countAt);
+      const count = Module.HEAP32[countAt >> 2];
+      Module._free(countAt);
+      const values = Module.HEAPF64.subarray(at >> 3, (at >> 3) + count * 3);
+      const log = [];
+      for (let i = 0; i < count; ++i) {
+        log.push({ ms: values[3 * i], hz: values[3 * i + 1], units: values[3 * i + 2] });
+      }
+      return log;
+    },
+    samplesRendered: () => (running ? Module._sg_web_samples_rendered() : 0),
+    key: (name) => typeKeyName(name),
+    // The sound output: its path (worklet, script-processor or none), state and latencies.
+    audio: () => ({
+      path: audio.path,
+      state: audio.context ? audio.context.state : 'none',
+      rate: audio.context ? audio.context.sampleRate : 0,
+      seconds: audio.context ? audio.context.currentTime : 0,
+      baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
+      outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
+    }),
+  };
+  window.sgTest = test;
+
+  showSoundState();
+
+  window.Module = {
+    canvas,
+    sgPage: {
+      present,
+      sleep,
+      audioSeconds: () => (soundPlaying() ? audio.context.currentTime : -1),
+      audioRate: () => (audio.context ? audio.context.sampleRate : SAMPLE_RATE),  // asked for
+      postAudio: (pointer, count) => {
+        if (!audio.post) return;
+        audio.post(Module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + count));
+      },
+      ended: ended_,
+      padDigit: (digit) => {
+        // The shoulder buttons choose a digit, B types it: shown for a moment, as in the window.
+        const shown = $('pad-digit');
+        shown.textContent = `Digit ${digit}: B types it`;
+        shown.hidden = false;
+        clearTimeout(padDigitTimer);
+        padDigitTimer = setTimeout(() => { shown.hidden = true; }, 2000);
+      },
+      takeReplay: () => {
+        const text = sessionStorage.getItem(REPLAY_KEY);
+        sessionStorage.removeItem(REPLAY_KEY);
+        return text;
+      },
+    },
+    onRuntimeInitialized: () => { running = true; },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+  canvas.focus();
+})();
