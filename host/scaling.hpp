@@ -1,7 +1,12 @@
-// Where the picture goes in the window: an area of the chosen shape (4:3 makes pixels of the
-// 320x200 mode 1.2 times as tall as wide; 16:10 makes them square), either enlarged by whole
-// numbers sharply before a last smooth step, or by whole numbers only.
+// Where the picture goes in the window and how it is enlarged to fill it: an area of the chosen
+// shape (4:3 makes pixels of the 320x200 mode 1.2 times as tall as wide; 16:10 makes them
+// square), filled sharply (each frame pixel a block of whole output pixels, blended with its
+// neighbour only on the one row or column where its edge falls between two), or by whole
+// numbers only. Every host shows the picture this way; none of this knows a window library.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 namespace sg::host {
 
@@ -37,10 +42,47 @@ struct Prescale {
 };
 
 // Whole-number factors that enlarge the frame by nearest neighbour to at least the area's size
-// (so that the smooth step only blends along pixel edges), within the renderer's largest texture
-// (0: no limit).
+// (so that a smooth step from there only blends along pixel edges), within the renderer's
+// largest texture (0: no limit).
 Prescale prescale_for(int frame_w, int frame_h, const Area& area, int max_texture_w,
                       int max_texture_h);
+
+// Where one output column (or row) takes its colour: frame pixel `index`, mixed with pixel
+// index + 1 by weight / kTapOne (0: the pixel alone). The weights are fine enough that a pixel
+// mixed both across and down still comes within one level per channel of the exact mix.
+struct Tap {
+  int index = 0;
+  int weight = 0;
+  bool operator==(const Tap&) const = default;
+};
+constexpr int kTapBits = 12;
+constexpr int kTapOne = 1 << kTapBits;
+
+// The taps of each of output_size pixels showing frame_size pixels along one axis: the same
+// picture as enlarging by the whole factor prescale_for gives, then smoothing that down to the
+// output size by sampling at pixel centres, so only an output pixel that straddles an edge
+// between two frame pixels is a mix of them. A whole-number enlargement has no mixes at all.
+std::vector<Tap> sharp_taps(int frame_size, int output_size);
+
+// The tables for one frame size into one output size, and the room the scaler works in.
+struct SharpScaler {
+  int frame_w = 0;
+  int frame_h = 0;
+  int out_w = 0;
+  int out_h = 0;
+  std::vector<Tap> columns;
+  std::vector<Tap> rows;
+  // The last two frame rows scaled across, unrounded (each channel times kTapOne), and which.
+  std::vector<uint64_t> across[2];
+  int across_row[2] = {-1, -1};
+};
+
+// Makes the scaler ready for that frame and output size (at once if it already is).
+void prepare_scaler(SharpScaler& scaler, int frame_w, int frame_h, int out_w, int out_h);
+
+// Writes the frame (0x00RRGGBB, frame_w x frame_h, row-major) at the output size into out,
+// whose rows are out_pitch pixels apart. The scaler must have been prepared for these sizes.
+void scale_sharp(SharpScaler& scaler, const uint32_t* frame, uint32_t* out, int out_pitch);
 
 // The window size, as a multiple of 320x240, that sits comfortably on a desktop of that size.
 int default_window_scale(int desktop_w, int desktop_h);
