@@ -186,15 +186,53 @@ void prepare_scaler(SharpScaler& scaler, int frame_w, int frame_h, int out_w, in
   for (auto& row : scaler.across) row.assign(static_cast<size_t>(std::max(0, out_w)), 0);
 }
 
-void scale_sharp(SharpScaler& scaler, const uint32_t* frame, uint32_t* out, int out_pitch) {
+RowSpan joined(const RowSpan& a, const RowSpan& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.first, b.first), std::max(a.end, b.end)};
+}
+
+RowSpan differing_rows(const uint32_t* a, const uint32_t* b, int width, int height) {
+  const size_t row_bytes = static_cast<size_t>(std::max(0, width)) * sizeof(uint32_t);
+  const auto row_differs = [&](int y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
+    return std::memcmp(a + at, b + at, row_bytes) != 0;
+  };
+  int first = 0;
+  while (first < height && !row_differs(first)) ++first;
+  if (first == height) return {};
+  int end = height;
+  while (!row_differs(end - 1)) --end;
+  return {first, end};
+}
+
+RowSpan output_rows_showing(const SharpScaler& scaler, const RowSpan& frame_rows) {
+  RowSpan out{0, 0};
+  if (frame_rows.empty()) return out;
+  bool found = false;
+  for (int y = 0; y < scaler.out_h; ++y) {
+    const Tap& tap = scaler.rows[static_cast<size_t>(y)];
+    const int last_read = tap.index + (tap.weight != 0 ? 1 : 0);
+    if (last_read < frame_rows.first || tap.index >= frame_rows.end) continue;
+    if (!found) out.first = y;
+    found = true;
+    out.end = y + 1;
+  }
+  return out;
+}
+
+void scale_sharp(SharpScaler& scaler, const uint32_t* frame, const RowSpan& rows, uint32_t* out,
+                 int out_pitch) {
   // A new frame: nothing kept from the last one.
   scaler.across_row[0] = scaler.across_row[1] = -1;
   const auto width = static_cast<size_t>(scaler.out_w);
   const uint32_t* previous = nullptr;
   Tap previous_tap{-1, 0};
-  for (int y = 0; y < scaler.out_h; ++y) {
+  const int first = std::max(0, rows.first);
+  const int end = std::min(scaler.out_h, rows.end);
+  for (int y = first; y < end; ++y) {
     const Tap tap = scaler.rows[static_cast<size_t>(y)];
-    uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * out_pitch;
+    uint32_t* line = out + static_cast<std::ptrdiff_t>(y - rows.first) * out_pitch;
     if (tap.weight == 0 && tap == previous_tap) {
       // Most rows repeat the one above: a whole-number enlargement down.
       std::memcpy(line, previous, width * sizeof(uint32_t));

@@ -80,9 +80,30 @@ struct SharpScaler {
 // Makes the scaler ready for that frame and output size (at once if it already is).
 void prepare_scaler(SharpScaler& scaler, int frame_w, int frame_h, int out_w, int out_h);
 
-// Writes the frame (0x00RRGGBB, frame_w x frame_h, row-major) at the output size into out,
-// whose rows are out_pitch pixels apart. The scaler must have been prepared for these sizes.
-void scale_sharp(SharpScaler& scaler, const uint32_t* frame, uint32_t* out, int out_pitch);
+// Rows [first, end) of a picture.
+struct RowSpan {
+  int first = 0;
+  int end = 0;
+  bool empty() const { return end <= first; }
+  bool operator==(const RowSpan&) const = default;
+};
+
+// The smallest span holding both.
+RowSpan joined(const RowSpan& a, const RowSpan& b);
+
+// The rows in which two pictures of the same size (0x00RRGGBB, row-major) differ, from the
+// first to the last; empty when they are alike.
+RowSpan differing_rows(const uint32_t* a, const uint32_t* b, int width, int height);
+
+// The output rows that show anything of the given frame rows: what to scale again after a
+// change to those rows alone.
+RowSpan output_rows_showing(const SharpScaler& scaler, const RowSpan& frame_rows);
+
+// Writes output rows rows.first to rows.end - 1 of the frame (0x00RRGGBB, frame_w x frame_h,
+// row-major) enlarged to the output size into out, which begins at output row rows.first and
+// has its rows out_pitch pixels apart. The scaler must have been prepared for these sizes.
+void scale_sharp(SharpScaler& scaler, const uint32_t* frame, const RowSpan& rows, uint32_t* out,
+                 int out_pitch);
 
 // The window size, as a multiple of 320x240, that sits comfortably on a desktop of that size.
 int default_window_scale(int desktop_w, int desktop_h);

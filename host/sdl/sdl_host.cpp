@@ -187,7 +187,7 @@ class SdlHost final : public machine::Host {
   std::vector<SDL_Rect> scanlines_;
   int texture_w_ = 0;
   int texture_h_ = 0;
-  bool texture_current_ = false;  // the texture holds shown_frame_ scaled
+  RowSpan stale_rows_;  // rows of shown_frame_ that the texture does not show yet
   SharpScaler scaler_;
   machine::Frame frame_;        // the adapter's picture as last rendered
   machine::Frame shown_frame_;  // the one on the screen
@@ -801,10 +801,13 @@ void SdlHost::present(int64_t now) {
     digit_shown_until_us_ = -1;
     repaint = true;
   }
-  if (frame_.width != shown_frame_.width || frame_.height != shown_frame_.height ||
-      frame_.xrgb != shown_frame_.xrgb) {
+  const RowSpan changed = frame_.width != shown_frame_.width || frame_.height != shown_frame_.height
+                              ? RowSpan{0, frame_.height}
+                              : differing_rows(frame_.xrgb.data(), shown_frame_.xrgb.data(),
+                                               frame_.width, frame_.height);
+  if (!changed.empty()) {
     std::swap(frame_, shown_frame_);
-    texture_current_ = false;
+    stale_rows_ = joined(stale_rows_, changed);
     repaint = true;
   }
   if (!repaint) return;
@@ -832,16 +835,20 @@ void SdlHost::draw_picture() {
   if (renderer_info_.max_texture_height > 0)
     texture_h = std::min(texture_h, renderer_info_.max_texture_height);
   if (!make_texture(texture_w, texture_h)) return;
-  if (!texture_current_) {
+  prepare_scaler(scaler_, frame.width, frame.height, texture_w, texture_h);
+  // Only the rows showing what changed (a cursor's blink: a few of the window's rows). A locked
+  // area need not hold the texture's old pixels, so all of it is written.
+  const RowSpan rows = output_rows_showing(scaler_, stale_rows_);
+  if (!rows.empty()) {
+    const SDL_Rect locked{0, rows.first, texture_w, rows.end - rows.first};
     void* pixels = nullptr;
     int pitch_bytes = 0;
-    if (SDL_LockTexture(picture_texture_, nullptr, &pixels, &pitch_bytes) != 0) return;
-    prepare_scaler(scaler_, frame.width, frame.height, texture_w, texture_h);
-    scale_sharp(scaler_, frame.xrgb.data(), static_cast<uint32_t*>(pixels),
+    if (SDL_LockTexture(picture_texture_, &locked, &pixels, &pitch_bytes) != 0) return;
+    scale_sharp(scaler_, frame.xrgb.data(), rows, static_cast<uint32_t*>(pixels),
                 pitch_bytes / static_cast<int>(sizeof(uint32_t)));
     SDL_UnlockTexture(picture_texture_);
-    texture_current_ = true;
   }
+  stale_rows_ = {};
   if (area.x > 0 || area.y > 0 || area.w < output_w || area.h < output_h) {
     // Black bars beside or above and below the picture.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -901,7 +908,7 @@ bool SdlHost::make_texture(int width, int height) {
   if (picture_texture_) SDL_DestroyTexture(picture_texture_);
   picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                        SDL_TEXTUREACCESS_STREAMING, width, height);
-  texture_current_ = false;
+  stale_rows_ = {0, shown_frame_.height};
   if (!picture_texture_) return false;
   // Only stretched where the area is beyond the renderer's largest texture.
   SDL_SetTextureScaleMode(picture_texture_, SDL_ScaleModeLinear);
@@ -913,7 +920,6 @@ bool SdlHost::make_texture(int width, int height) {
 void SdlHost::destroy_textures() {
   if (picture_texture_) SDL_DestroyTexture(picture_texture_);
   picture_texture_ = nullptr;
-  texture_current_ = false;
   for (auto& [text, texture] : marks_) SDL_DestroyTexture(texture);
   marks_.clear();
 }

@@ -162,8 +162,9 @@ TEST(ScaleSharp, GivesThePictureOfTheTwoStepsItReplaces) {
     std::vector<uint32_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(area.h), kPadding);
     SharpScaler scaler;
     prepare_scaler(scaler, c.frame_w, c.frame_h, area.w, area.h);
-    scale_sharp(scaler, noise_frame(c.frame_w, c.frame_h, 2).xrgb.data(), out.data(), pitch);
-    scale_sharp(scaler, frame.xrgb.data(), out.data(), pitch);
+    const RowSpan all{0, area.h};
+    scale_sharp(scaler, noise_frame(c.frame_w, c.frame_h, 2).xrgb.data(), all, out.data(), pitch);
+    scale_sharp(scaler, frame.xrgb.data(), all, out.data(), pitch);
 
     int differing = 0;
     int mixed = 0;
@@ -188,6 +189,77 @@ TEST(ScaleSharp, GivesThePictureOfTheTwoStepsItReplaces) {
     EXPECT_EQ(differing, 0) << "pixels further from the two steps than allowed in " << area.w << "x"
                             << area.h << ":" << first_faults.str();
     EXPECT_GT(mixed, 0) << "no edge falls between two rows: the case shows no blending";
+  }
+}
+
+// ---- Scaling again only what changed ------------------------------------------------------------
+
+TEST(DifferingRows, RunFromTheFirstRowThatDiffersToTheLast) {
+  const Picture a = noise_frame(8, 10, 3);
+  Picture b = a;
+  EXPECT_TRUE(differing_rows(a.xrgb.data(), b.xrgb.data(), 8, 10).empty());
+  b.xrgb[8 * 7 + 7] ^= 1;  // the last pixel of row 7
+  EXPECT_EQ(differing_rows(a.xrgb.data(), b.xrgb.data(), 8, 10), (RowSpan{7, 8}));
+  b.xrgb[8 * 2] ^= 0x10000;  // the first pixel of row 2
+  EXPECT_EQ(differing_rows(a.xrgb.data(), b.xrgb.data(), 8, 10), (RowSpan{2, 8}));
+  b.xrgb[8 * 9 + 3] ^= 0x100;
+  b.xrgb[0] ^= 0x100;
+  EXPECT_EQ(differing_rows(a.xrgb.data(), b.xrgb.data(), 8, 10), (RowSpan{0, 10}));
+}
+
+TEST(Joined, IsTheSmallestSpanHoldingBoth) {
+  EXPECT_EQ(joined({2, 4}, {7, 9}), (RowSpan{2, 9}));
+  EXPECT_EQ(joined({7, 9}, {3, 8}), (RowSpan{3, 9}));
+  EXPECT_EQ(joined({}, {5, 6}), (RowSpan{5, 6})) << "an empty span adds nothing";
+  EXPECT_EQ(joined({5, 6}, {}), (RowSpan{5, 6}));
+}
+
+TEST(ScaleSharp, RowsScaledAgainForAChangeMakeTheWholePictureOfTheNewFrame) {
+  struct Case {
+    const char* name;
+    int frame_w, frame_h, out_w, out_h;
+    RowSpan changed;
+  };
+  const Case cases[] = {
+      {"a text row (the cursor), 3.6 times down", 320, 200, 960, 720, {48, 56}},
+      {"one row, whose edges both fall between output rows", 320, 200, 960, 720, {1, 2}},
+      {"the first and last rows", 640, 200, 1001, 751, {0, 200}},
+      {"one row, smaller than the frame", 320, 200, 300, 225, {101, 102}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture before = noise_frame(c.frame_w, c.frame_h, 4);
+    Picture after = before;
+    const Picture other = noise_frame(c.frame_w, c.frame_h, 5);
+    for (int y : {c.changed.first, c.changed.end - 1}) {
+      for (int x = 0; x < c.frame_w; ++x) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.frame_w) + x;
+        after.xrgb[at] = other.xrgb[at];
+      }
+    }
+    SharpScaler scaler;
+    prepare_scaler(scaler, c.frame_w, c.frame_h, c.out_w, c.out_h);
+    const RowSpan all{0, c.out_h};
+    std::vector<uint32_t> whole(static_cast<size_t>(c.out_w) * static_cast<size_t>(c.out_h));
+    scale_sharp(scaler, after.xrgb.data(), all, whole.data(), c.out_w);
+
+    std::vector<uint32_t> patched(whole.size());
+    scale_sharp(scaler, before.xrgb.data(), all, patched.data(), c.out_w);
+    const RowSpan changed =
+        differing_rows(before.xrgb.data(), after.xrgb.data(), c.frame_w, c.frame_h);
+    ASSERT_EQ(changed, c.changed);
+    const RowSpan rows = output_rows_showing(scaler, changed);
+    ASSERT_FALSE(rows.empty());
+    // A frame row shows in its own output rows and in one mixed row either side at most.
+    const int most = (c.changed.end - c.changed.first) * (c.out_h / c.frame_h + 3);
+    EXPECT_LE(rows.end - rows.first, most) << "more scaled again than the change shows in";
+    scale_sharp(scaler, after.xrgb.data(), rows,
+                patched.data() + static_cast<size_t>(rows.first) * static_cast<size_t>(c.out_w),
+                c.out_w);
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += patched[i] != whole[i];
+    EXPECT_EQ(differing, 0) << "pixels unlike the new frame's after scaling rows " << rows.first
+                            << " to " << rows.end - 1 << " again";
   }
 }
 

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "host/scaling.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "machine/machine.hpp"
+#include "machine/render.hpp"
 
 namespace sg::host {
 namespace {
@@ -167,6 +170,114 @@ TEST_F(Presenting, BlinkingTextAndTheCursorBlinkOnTime) {
       EXPECT_EQ(count, 1) << "frames for the change at " << change_us << " us";
     }
   }
+}
+
+// ---- What the window shows -------------------------------------------------------------------
+
+// The host's window: the only one there is.
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+struct Shown {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> xrgb;
+};
+
+// The window's pixels, as its renderer last drew them.
+Shown window_picture() {
+  Shown shown;
+  SDL_Renderer* renderer = SDL_GetRenderer(the_window());
+  if (!renderer || SDL_GetRendererOutputSize(renderer, &shown.width, &shown.height) != 0) {
+    return shown;
+  }
+  shown.xrgb.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.xrgb.data(),
+                           shown.width * 4) != 0) {
+    shown.xrgb.clear();
+  }
+  for (uint32_t& pixel : shown.xrgb) pixel &= 0xFFFFFF;
+  return shown;
+}
+
+// The adapter's picture (with no cursor or blinking text) scaled in one go into a black window
+// of that size.
+std::vector<uint32_t> whole_picture(const machine::Video& video, int width, int height) {
+  machine::Frame frame;
+  machine::render_frame(video, true, true, frame);
+  const Area area = picture_area(width, height);
+  SharpScaler scaler;
+  prepare_scaler(scaler, frame.width, frame.height, area.w, area.h);
+  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  scale_sharp(scaler, frame.xrgb.data(), {0, area.h},
+              out.data() + static_cast<size_t>(area.y) * static_cast<size_t>(width) + area.x,
+              width);
+  return out;
+}
+
+int differing_pixels(const Shown& shown, const std::vector<uint32_t>& expected) {
+  if (shown.xrgb.size() != expected.size()) return -1;
+  int count = 0;
+  for (size_t i = 0; i < expected.size(); ++i) count += shown.xrgb[i] != expected[i];
+  return count;
+}
+
+TEST_F(Presenting, TheWindowShowsTheWholePictureAfterEveryKindOfChange) {
+  open();
+  std::minstd_rand random(7);
+  const auto scribble = [&](int first_row, int rows) {
+    for (int y = first_row; y < first_row + rows; ++y) {
+      for (int x = 0; x < machine::kGraphicsWidth; ++x) {
+        machine.video.pixel(x, y) = static_cast<uint8_t>(random() & 3);
+      }
+    }
+    machine.video.touch();
+  };
+  const auto expect_whole_picture = [&](const char* after) {
+    const Shown picture = window_picture();
+    ASSERT_FALSE(picture.xrgb.empty()) << after << ": " << SDL_GetError();
+    EXPECT_EQ(
+        differing_pixels(picture, whole_picture(machine.video, picture.width, picture.height)), 0)
+        << "pixels unlike the picture, after " << after << " in a " << picture.width << "x"
+        << picture.height << " window";
+  };
+
+  machine::switch_mode(machine.video, machine::AdapterMode::Graphics320);
+  machine.video.palette = 1;
+  scribble(0, machine::kGraphicsHeight);
+  settle();
+  expect_whole_picture("a new mode");
+  scribble(100, 3);
+  settle();
+  expect_whole_picture("a few rows changed");
+  scribble(0, 1);
+  scribble(199, 1);
+  settle();
+  expect_whole_picture("the first and last rows changed");
+
+  push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+  settle();
+  scribble(20, 2);
+  settle();
+  scribble(150, 1);
+  settle();
+  push_window_event(SDL_WINDOWEVENT_RESTORED);
+  settle();
+  expect_whole_picture("changes while minimized");
+
+  SDL_SetWindowSize(the_window(), 517, 401);
+  settle();
+  expect_whole_picture("a resize");
+
+  machine::switch_mode(machine.video, machine::AdapterMode::Text80);
+  machine.video.cell(12, 30) = {'X', 0x1E};
+  machine.video.touch();
+  settle();
+  expect_whole_picture("80 columns of text");
 }
 
 }  // namespace
