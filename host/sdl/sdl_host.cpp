@@ -38,8 +38,12 @@ constexpr int64_t kFrameUs = 16'667;
 // The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
 constexpr int64_t kBlinkHalfUs = 266'667;
 constexpr int64_t kCursorHalfUs = 133'333;
-// A prompt waiting for a key looks again at least this often.
-constexpr int64_t kInputWaitUs = kFrameUs;
+// A prompt waiting for a key sleeps until an event comes or a frame is due, and looks again at
+// least this often. Each look asks the display for events, which costs more than the picture
+// when nothing changes. A replay's keys come by the count of key reads, not as events: while
+// one plays, a prompt looks again every frame.
+constexpr int64_t kInputWaitUs = 100'000;
+constexpr int64_t kReplayInputWaitUs = kFrameUs;
 // While the audio device plays the tones, a wait for them looks again at most this often.
 constexpr int64_t kToneLookUs = 1'000;
 // Only the headless host reads the tone player's log of started tones; it is emptied this often
@@ -390,7 +394,7 @@ void SdlHost::wait_for_input() {
   service();
   if (!machine_.keys.empty()) return;
   end_replay_if_over(true);
-  idle_until(now_us() + kInputWaitUs);
+  idle_until(now_us() + (replay_ ? kReplayInputWaitUs : kInputWaitUs));
   service();
 }
 
