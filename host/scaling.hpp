@@ -41,9 +41,9 @@ struct Prescale {
   bool operator==(const Prescale&) const = default;
 };
 
-// Whole-number factors that enlarge the frame by nearest neighbour to at least the area's size
-// (so that a smooth step from there only blends along pixel edges), within the renderer's
-// largest texture (0: no limit).
+// Whole-number factors that enlarge the frame by nearest neighbour to at least the area's size,
+// within a largest texture (0: no limit). Smoothed down from there to the area, only pixel
+// edges blend: that is the sharp picture, which sharp_taps makes in one step.
 Prescale prescale_for(int frame_w, int frame_h, const Area& area, int max_texture_w,
                       int max_texture_h);
 
