@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/scaling.hpp"
 #include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/overlay.hpp"
-#include "host/sdl/scaling.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "machine/render.hpp"
@@ -38,8 +38,12 @@ constexpr int64_t kFrameUs = 16'667;
 // The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
 constexpr int64_t kBlinkHalfUs = 266'667;
 constexpr int64_t kCursorHalfUs = 133'333;
-// A prompt waiting for a key looks again at least this often.
-constexpr int64_t kInputWaitUs = kFrameUs;
+// A prompt waiting for a key sleeps until an event comes or a frame is due, and looks again at
+// least this often. Each look asks the display for events, which costs more than the picture
+// when nothing changes. A replay's keys come by the count of key reads, not as events: while
+// one plays, a prompt looks again every frame.
+constexpr int64_t kInputWaitUs = 100'000;
+constexpr int64_t kReplayInputWaitUs = kFrameUs;
 // While the audio device plays the tones, a wait for them looks again at most this often.
 constexpr int64_t kToneLookUs = 1'000;
 // Only the headless host reads the tone player's log of started tones; it is emptied this often
@@ -170,7 +174,8 @@ class SdlHost final : public machine::Host {
   int64_t next_present_due(int64_t now) const;
   void present_if_due();
   void present(int64_t now);
-  bool make_textures(int frame_w, int frame_h, const Prescale& prescale);
+  void draw_picture();
+  bool make_texture(int width, int height);
   void destroy_textures();
   void draw_scanlines(const Area& area);
   void draw_mark(const std::string& text, const Area& area, bool at_top);
@@ -181,14 +186,15 @@ class SdlHost final : public machine::Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_RendererInfo renderer_info_{};
-  SDL_Texture* frame_texture_ = nullptr;       // the adapter's picture, 1:1
-  SDL_Texture* sharp_texture_ = nullptr;       // enlarged by whole numbers, nearest neighbour
+  SDL_Texture* picture_texture_ = nullptr;     // the picture scaled to its area's size
   std::map<std::string, SDL_Texture*> marks_;  // the window's text marks, by their text
   std::vector<SDL_Rect> scanlines_;
-  int frame_w_ = 0;
-  int frame_h_ = 0;
-  Prescale prescale_{};
-  machine::Frame frame_;
+  int texture_w_ = 0;
+  int texture_h_ = 0;
+  RowSpan stale_rows_;  // rows of shown_frame_ that the texture does not show yet
+  SharpScaler scaler_;
+  machine::Frame frame_;        // the adapter's picture as last rendered
+  machine::Frame shown_frame_;  // the one on the screen
 
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
@@ -388,7 +394,7 @@ void SdlHost::wait_for_input() {
   service();
   if (!machine_.keys.empty()) return;
   end_replay_if_over(true);
-  idle_until(now_us() + kInputWaitUs);
+  idle_until(now_us() + (replay_ ? kReplayInputWaitUs : kInputWaitUs));
   service();
 }
 
@@ -767,6 +773,10 @@ void SdlHost::present_if_due() {
   present(now);
 }
 
+// Renders the adapter's picture as it is now; shows it when a pixel differs from the one on the
+// screen, or when the window must be painted again whatever it shows (exposed, resized, a mark
+// shown or gone). The program marks the screen changed for changes undone before a frame is due
+// (the sight taken off and put back in the same place): those cost a comparison, not a frame.
 void SdlHost::present(int64_t now) {
   const machine::Video& video = machine_.video;
   const bool blink = phase_visible(now, kBlinkHalfUs);
@@ -789,48 +799,74 @@ void SdlHost::present(int64_t now) {
   shown_revision_ = video.revision;
   shown_blink_ = blink;
   shown_cursor_ = cursor;
+  bool repaint = force_present_;
   force_present_ = false;
+  if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) {
+    digit_shown_until_us_ = -1;
+    repaint = true;
+  }
+  const RowSpan changed = frame_.width != shown_frame_.width || frame_.height != shown_frame_.height
+                              ? RowSpan{0, frame_.height}
+                              : differing_rows(frame_.xrgb.data(), shown_frame_.xrgb.data(),
+                                               frame_.width, frame_.height);
+  if (!changed.empty()) {
+    std::swap(frame_, shown_frame_);
+    stale_rows_ = joined(stale_rows_, changed);
+    repaint = true;
+  }
+  if (!repaint) return;
   last_present_us_ = now;
-  if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) digit_shown_until_us_ = -1;
+  draw_picture();
+}
 
+// The shown frame scaled into its area of the window, with the window's own marks over it.
+void SdlHost::draw_picture() {
+  const machine::Frame& frame = shown_frame_;
   int output_w = 0;
   int output_h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
-  Area area;
-  if (options_.integer_scaling) {
-    // Whole multiples only: the frame straight onto the area, nearest neighbour.
-    area = integer_area(frame_.width, frame_.height, output_w, output_h, options_.aspect);
-    if (!make_textures(frame_.width, frame_.height, Prescale{0, 0})) return;
-    SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
-                      frame_.width * static_cast<int>(sizeof(uint32_t)));
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect target{area.x, area.y, area.w, area.h};
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
-  } else {
-    area = picture_area(output_w, output_h, options_.aspect);
-    const Prescale prescale =
-        prescale_for(frame_.width, frame_.height, area, renderer_info_.max_texture_width,
-                     renderer_info_.max_texture_height);
-    if (!make_textures(frame_.width, frame_.height, prescale)) return;
-    SDL_UpdateTexture(frame_texture_, nullptr, frame_.xrgb.data(),
-                      frame_.width * static_cast<int>(sizeof(uint32_t)));
-    // Sharp first: whole-number enlargement, nearest neighbour.
-    SDL_SetRenderTarget(renderer_, sharp_texture_);
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    // Then smooth, only for what is left to the area's size.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect target{area.x, area.y, area.w, area.h};
-    SDL_RenderCopy(renderer_, sharp_texture_, nullptr, &target);
+  const Area area = options_.integer_scaling ? integer_area(frame.width, frame.height, output_w,
+                                                            output_h, options_.aspect)
+                                             : picture_area(output_w, output_h, options_.aspect);
+  if (area.w <= 0 || area.h <= 0) return;
+  // Scaled once on the processor, straight to the area's size, and copied there as it is: the
+  // cheapest way for the software renderer, and one upload for the others. Only an area beyond
+  // the renderer's largest texture leaves it a last stretch to do.
+  int texture_w = area.w;
+  int texture_h = area.h;
+  if (renderer_info_.max_texture_width > 0)
+    texture_w = std::min(texture_w, renderer_info_.max_texture_width);
+  if (renderer_info_.max_texture_height > 0)
+    texture_h = std::min(texture_h, renderer_info_.max_texture_height);
+  if (!make_texture(texture_w, texture_h)) return;
+  prepare_scaler(scaler_, frame.width, frame.height, texture_w, texture_h);
+  // Only the rows showing what changed (a cursor's blink: a few of the window's rows). A locked
+  // area need not hold the texture's old pixels, so all of it is written.
+  const RowSpan rows = output_rows_showing(scaler_, stale_rows_);
+  if (!rows.empty()) {
+    const SDL_Rect locked{0, rows.first, texture_w, rows.end - rows.first};
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(picture_texture_, &locked, &pixels, &pitch_bytes) != 0) return;
+    scale_sharp(scaler_, frame.xrgb.data(), rows, static_cast<uint32_t*>(pixels),
+                pitch_bytes / static_cast<int>(sizeof(uint32_t)));
+    SDL_UnlockTexture(picture_texture_);
   }
+  stale_rows_ = {};
+  if (area.x > 0 || area.y > 0 || area.w < output_w || area.h < output_h) {
+    // Black bars beside or above and below the picture.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  const SDL_Rect target{area.x, area.y, area.w, area.h};
+  SDL_RenderCopy(renderer_, picture_texture_, nullptr, &target);
   draw_scanlines(area);
   if (paused_) draw_mark("PAUSED", area, true);
   if (digit_shown_until_us_ >= 0) {
     draw_mark("DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT", area, false);
   }
   SDL_RenderPresent(renderer_);
+  if (options_.frames_shown_us) options_.frames_shown_us->push_back(now_us());
 }
 
 void SdlHost::draw_scanlines(const Area& area) {
@@ -871,37 +907,23 @@ void SdlHost::draw_mark(const std::string& text, const Area& area, bool at_top) 
   SDL_RenderCopy(renderer_, it->second, nullptr, &target);
 }
 
-bool SdlHost::make_textures(int frame_w, int frame_h, const Prescale& prescale) {
-  // A prescale of {0, 0} asks for the frame's texture alone.
-  const bool sharp = prescale.x > 0;
-  if (frame_texture_ && (sharp_texture_ != nullptr) == sharp && frame_w == frame_w_ &&
-      frame_h == frame_h_ && prescale == prescale_) {
-    return true;
-  }
-  destroy_textures();
-  frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     frame_w, frame_h);
-  if (sharp) {
-    sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                       frame_w * prescale.x, frame_h * prescale.y);
-  }
-  if (!frame_texture_ || (sharp && !sharp_texture_)) {
-    destroy_textures();
-    return false;
-  }
-  SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
-  if (sharp_texture_) SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
-  frame_w_ = frame_w;
-  frame_h_ = frame_h;
-  prescale_ = prescale;
+bool SdlHost::make_texture(int width, int height) {
+  if (picture_texture_ && width == texture_w_ && height == texture_h_) return true;
+  if (picture_texture_) SDL_DestroyTexture(picture_texture_);
+  picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+  stale_rows_ = {0, shown_frame_.height};
+  if (!picture_texture_) return false;
+  // Only stretched where the area is beyond the renderer's largest texture.
+  SDL_SetTextureScaleMode(picture_texture_, SDL_ScaleModeLinear);
+  texture_w_ = width;
+  texture_h_ = height;
   return true;
 }
 
 void SdlHost::destroy_textures() {
-  if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-  if (sharp_texture_) SDL_DestroyTexture(sharp_texture_);
-  frame_texture_ = nullptr;
-  sharp_texture_ = nullptr;
+  if (picture_texture_) SDL_DestroyTexture(picture_texture_);
+  picture_texture_ = nullptr;
   for (auto& [text, texture] : marks_) SDL_DestroyTexture(texture);
   marks_.clear();
 }

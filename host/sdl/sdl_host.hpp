@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/record.hpp"
-#include "host/sdl/scaling.hpp"
+#include "host/scaling.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 
@@ -27,6 +27,8 @@ struct SdlOptions {
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
   // A recorded run to play: live keys are ignored until it has run out.
   std::optional<std::vector<ReplayEvent>> replay;
+  // When set, the machine's time of every frame shown is added to it (for tests).
+  std::vector<int64_t>* frames_shown_us = nullptr;
 };
 
 // Opens the window (and the audio device, when it can); nullptr with a one-line error otherwise.

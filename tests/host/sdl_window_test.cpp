@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/scaling.hpp"
+#include "host/scaling.hpp"
 #include "machine/palette.hpp"
 #include "support/files.hpp"
 
