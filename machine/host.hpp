@@ -29,8 +29,9 @@ class Host {
   // frame if one is due, and returns at once. May throw ProgramExit.
   virtual void poll_keys() = 0;
 
-  // Called by a prompt that found no key and is about to poll again: waits until a key may have
-  // arrived or a short while (at most a frame) has passed, instead of spinning. May throw.
+  // Called by a prompt that found no key and is about to poll again: sleeps instead of spinning,
+  // until a key may have arrived (it must wake at once for one), a frame falls due (a blink) or a
+  // short while has passed. May throw.
   virtual void wait_for_input() = 0;
 
   // Microseconds since the program started, on the host's clock (virtual when headless).
