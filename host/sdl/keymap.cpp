@@ -326,6 +326,11 @@ void KeyJoiner::text_input(std::string_view utf8, std::vector<Key>& typed) {
   }
 }
 
+void KeyJoiner::ignore_press(std::vector<Key>& typed) {
+  flush(typed);
+  after_ = After::IgnoreText;
+}
+
 void KeyJoiner::flush(std::vector<Key>& typed) {
   if (after_ == After::TakeText && guess_) typed.push_back(*guess_);
   after_ = After::Nothing;
