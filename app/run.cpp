@@ -145,18 +145,16 @@ int run(int argc, const char* const* argv) {
   }
   if (!settings_file.empty()) {
     settings_text = read_settings(settings_file);
-    Options merged;
     std::vector<std::string> problems;
-    apply_settings(settings_text, merged, problems);
+    const auto error = options_with_settings(settings_text, argc, argv, options, problems);
     for (const std::string& problem : problems) {
       std::fprintf(stderr, "skyward-guard: %s:%s; line skipped\n", settings_file.c_str(),
                    problem.c_str());
     }
-    if (const auto error = parse_options(argc, argv, merged)) {
+    if (error) {
       std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
       return 2;
     }
-    options = merged;
   }
   if (options.help) {
     std::fputs(usage_text().c_str(), stdout);

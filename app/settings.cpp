@@ -92,6 +92,16 @@ void apply_settings(std::string_view text, Options& options, std::vector<std::st
   });
 }
 
+std::optional<std::string> options_with_settings(std::string_view text, int argc,
+                                                 const char* const* argv, Options& options,
+                                                 std::vector<std::string>& problems) {
+  Options merged;
+  apply_settings(text, merged, problems);
+  if (auto error = parse_options(argc, argv, merged)) return error;
+  options = merged;
+  return std::nullopt;
+}
+
 std::string with_window_state(std::string_view text, const WindowState& state) {
   const std::string window_line = "window = " + format_window_geometry(state.windowed);
   const std::string fullscreen_line =

@@ -20,6 +20,12 @@ std::string settings_path(const char* xdg_config_home, const char* home);
 // count.
 void apply_settings(std::string_view text, Options& options, std::vector<std::string>& problems);
 
+// The options of a run: the settings file's text first, then the command line over it. Problems
+// of the file are added to `problems` and skipped; a bad command line is returned.
+std::optional<std::string> options_with_settings(std::string_view text, int argc,
+                                                 const char* const* argv, Options& options,
+                                                 std::vector<std::string>& problems);
+
 // What the window was like when it closed.
 struct WindowState {
   WindowGeometry windowed;  // its size and place out of fullscreen

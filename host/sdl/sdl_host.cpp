@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/key_repeat.hpp"
+#include "host/keys.hpp"
 #include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/overlay.hpp"
@@ -60,9 +61,8 @@ constexpr const char* kWindowTitle = "Skyward Guard";
 // too). Every other key is a single choice (a launch, a digit, an answer) that a repeat would
 // type twice, the second time into whatever the game asks next.
 bool repeats_when_held(const machine::Key& key) {
-  constexpr uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
-  return key.character == 0 &&
-         (key.scan == kUp || key.scan == kLeft || key.scan == kRight || key.scan == kDown);
+  return key.character == 0 && (key.scan == kScanUp || key.scan == kScanLeft ||
+                                key.scan == kScanRight || key.scan == kScanDown);
 }
 
 // The usable area of the display that holds the point, or of the first display.
