@@ -171,6 +171,8 @@ class SdlHost final : public machine::Host {
  private:
   bool create_window(std::string& error);
   // The window's size and place now (out of fullscreen: what it goes back to).
+  // Its place is where its frame's top-left corner is (its inside's, without a window manager):
+  // where a window manager puts the frame of a window opened at that place.
   WindowRect current_rect() const;
   // What every Host method does first: events in, the silent tone clock on, a frame out if due.
   void service();
@@ -242,8 +244,11 @@ class SdlHost final : public machine::Host {
   bool has_cursor_ = false;
   bool force_present_ = true;
   bool minimized_ = false;
-  // The window out of fullscreen: where it opens, and what leaving fullscreen gives back.
+  // The window out of fullscreen, by its frame: where it opens, and what leaving fullscreen
+  // gives back; and the frame's top and left then.
   WindowRect windowed_{};
+  int windowed_frame_top_ = 0;
+  int windowed_frame_left_ = 0;
 
   // Keys.
   KeyJoiner joiner_;
@@ -732,19 +737,33 @@ WindowRect SdlHost::current_rect() const {
   rect.placed = true;
   SDL_GetWindowSize(window_, &rect.w, &rect.h);
   SDL_GetWindowPosition(window_, &rect.x, &rect.y);
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    rect.x -= left;
+    rect.y -= top;
+  }
   return rect;
 }
 
 void SdlHost::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (!fullscreen) windowed_ = current_rect();
+  if (!fullscreen) {
+    windowed_ = current_rect();
+    if (SDL_GetWindowBordersSize(window_, &windowed_frame_top_, &windowed_frame_left_, nullptr,
+                                 nullptr) != 0) {
+      windowed_frame_top_ = windowed_frame_left_ = 0;
+    }
+  }
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (fullscreen) {
     // Back to the size and place it had. A window manager would restore them itself; without
     // one the window keeps the whole screen's size inside while showing at its old size, its
     // picture enlarged and cut off.
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    // SDL places a shown window by its inside.
+    SDL_SetWindowPosition(window_, windowed_.x + windowed_frame_left_,
+                          windowed_.y + windowed_frame_top_);
   }
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
   force_present_ = true;

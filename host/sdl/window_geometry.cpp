@@ -60,13 +60,12 @@ WindowSize fit_size(WindowSize size, const DesktopArea& usable) {
 
 WindowPoint place_window(WindowSize size, const DesktopArea& usable,
                          std::optional<WindowPoint> wanted) {
-  const int left = usable.x + kFrameSide;
-  const int top = usable.y + kFrameTop;
-  WindowPoint at = wanted.value_or(WindowPoint{left + (available_w(usable) - size.w) / 2,
-                                               top + (available_h(usable) - size.h) / 2});
+  const int spare_w = available_w(usable) - size.w;
+  const int spare_h = available_h(usable) - size.h;
+  WindowPoint at = wanted.value_or(WindowPoint{usable.x + spare_w / 2, usable.y + spare_h / 2});
   // Right and bottom first, so that a window larger than the area ends with its top-left on it.
-  at.x = std::max(std::min(at.x, usable.x + usable.w - kFrameSide - size.w), left);
-  at.y = std::max(std::min(at.y, usable.y + usable.h - kFrameSide - size.h), top);
+  at.x = std::max(std::min(at.x, usable.x + spare_w), usable.x);
+  at.y = std::max(std::min(at.y, usable.y + spare_h), usable.y);
   return at;
 }
 

@@ -44,9 +44,10 @@ int fitting_scale(int wanted, int aspect_num, int aspect_den, bool integer_scali
 // The size kept within the usable area, frame included (never below 1x1).
 WindowSize fit_size(WindowSize size, const DesktopArea& usable);
 
-// Where the window's inside goes: at `wanted` where given, else centred; moved as little as
-// needed so that the frame's top and left are on the usable area (a window too large for it
-// keeps its title bar and left edge visible).
+// Where the window opens, as a window manager takes it: the top-left corner of the window's frame
+// (without a window manager, of the window itself). At `wanted` where given, else centred with
+// its frame; moved as little as needed to keep the frame on the usable area, and its top-left
+// there when the window is too large for it, so that the title bar is always on the screen.
 WindowPoint place_window(WindowSize size, const DesktopArea& usable,
                          std::optional<WindowPoint> wanted);
 
