@@ -100,12 +100,21 @@ TEST(WindowPlace, KeepsTheTitleBarOnTheUsableArea) {
       {"centred with its frame", {640, 480}, {0, 0, 1024, 768}, {}, {188, 122}},
       {"centred on an area below a panel", {960, 720}, {0, 32, 1920, 1048}, {}, {476, 174}},
       {"where it was left", {640, 480}, {0, 0, 1024, 768}, WindowPoint{100, 80}, {100, 80}},
-      {"off the top and left: moved on", {640, 480}, {0, 0, 1024, 768}, WindowPoint{-50, -50},
+      {"off the top and left: moved on",
+       {640, 480},
+       {0, 0, 1024, 768},
+       WindowPoint{-50, -50},
        {0, 0}},
-      {"off the right and bottom: moved back", {640, 480}, {0, 0, 1024, 768},
-       WindowPoint{900, 700}, {376, 244}},
+      {"off the right and bottom: moved back",
+       {640, 480},
+       {0, 0, 1024, 768},
+       WindowPoint{900, 700},
+       {376, 244}},
       {"too large: its top-left on the area", {2000, 1500}, {0, 0, 1024, 768}, {}, {0, 0}},
-      {"a second display to the right", {640, 480}, {1920, 0, 1280, 1024}, WindowPoint{1800, 10},
+      {"a second display to the right",
+       {640, 480},
+       {1920, 0, 1280, 1024},
+       WindowPoint{1800, 10},
        {1920, 10}},
   };
   for (const Case& c : cases) {
@@ -159,7 +168,8 @@ std::vector<std::string> environment_with(const std::vector<std::string>& entrie
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     bool dropped = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_CONFIG_HOME="}) {
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_CONFIG_HOME="}) {
       dropped = dropped || entry.rfind(name, 0) == 0;
     }
     if (!dropped) env.push_back(entry);
@@ -298,7 +308,8 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
   return out << g.w << "x" << g.h << "+" << g.x << "+" << g.y;
 }
 
-// ---- On a virtual display ------------------------------------------------------------------------
+// ---- On a virtual display
+// ------------------------------------------------------------------------
 
 constexpr int kScreenW = 1280;
 constexpr int kScreenH = 1024;
@@ -319,10 +330,10 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten",
-                                 "tcp"},
-        environment_with({}), -1, -1, fds[1]);
+    server_ =
+        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
+                                                           "0", screen, "-nolisten", "tcp"},
+                                  environment_with({}), -1, -1, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd fd{fds[0], POLLIN, 0};
@@ -341,9 +352,10 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
                                       tool_env(), -1, -1);
       // Managing once it has named itself on the root window.
       const auto deadline = Clock::now() + 10s;
-      while (Clock::now() < deadline &&
-             run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_env()).find("window id") ==
-                 std::string::npos) {
+      while (
+          Clock::now() < deadline &&
+          run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_env()).find("window id") ==
+              std::string::npos) {
         std::this_thread::sleep_for(50ms);
       }
       ASSERT_TRUE(wm_->running()) << "openbox did not start";
@@ -370,15 +382,15 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> argv{SG_BINARY, "--mute", "--pass-ms", "40"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    game_ = std::make_unique<Process>(
-        argv,
-        environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
-                          "XDG_CONFIG_HOME=" + folder_ + "/config"}),
-        -1, err);
+    game_ =
+        std::make_unique<Process>(argv,
+                                  environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                                    "XDG_CONFIG_HOME=" + folder_ + "/config"}),
+                                  -1, err);
     close(err);
-    std::string id = run_tool(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"}, tool_env(),
-        20s);
+    std::string id =
+        run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"},
+                 tool_env(), 20s);
     const auto end = id.find('\n');
     id = end == std::string::npos ? std::string() : id.substr(0, end);
     // Let the window manager settle it (frame, place) before it is looked at.
@@ -450,8 +462,8 @@ TEST_P(WindowOnDesktop, IsTitledSkywardGuardWithTheDrawnIcon) {
   const std::string window = start_game();
   ASSERT_FALSE(window.empty()) << "no window titled Skyward Guard\n" << errors();
   // The icon as the desktop gets it: width, height, then ARGB pixels, one a number.
-  const std::string text = run_tool({"xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON"},
-                                    tool_env());
+  const std::string text =
+      run_tool({"xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON"}, tool_env());
   std::vector<uint32_t> numbers;
   const std::regex number("\\d+");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
@@ -580,6 +592,73 @@ TEST_P(WindowOnDesktop, TheSettingsFileRemembersTheWindowBetweenRuns) {
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(geometry(window), left);
     EXPECT_EQ(close_game(window), 0) << errors();
+  }
+}
+
+// The reads (the program's looks at the keyboard) at which a right arrow went into the key
+// buffer, from a recording.
+std::vector<int64_t> right_arrow_reads(const std::string& recording) {
+  std::vector<int64_t> at;
+  int64_t reads = 0;
+  std::istringstream lines(recording);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("reads ", 0) == 0) reads = std::stoll(line.substr(6));
+    if (line == "key right") at.push_back(reads);
+  }
+  return at;
+}
+
+TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
+  if (managed()) GTEST_SKIP() << "the keyboard's repeat does not depend on the window manager";
+  for (const bool desktop : {false, true}) {
+    const std::string recording = folder_ + (desktop ? "/desktop.rec" : "/host.rec");
+    std::vector<std::string> args{"--record", recording};
+    if (desktop) args.insert(args.end(), {"--key-repeat", "desktop"});
+    const std::string window = start_game(args);
+    ASSERT_FALSE(window.empty()) << errors();
+    ASSERT_TRUE(await_handicap_screen(window)) << errors();
+    // Handicap 5, warhead 9, any key: a battle, which reads the keyboard once a pass.
+    const auto type = [&](const std::vector<std::string>& keys) {
+      std::vector<std::string> argv{"xdotool", "key", "--window", window, "--delay", "30"};
+      argv.insert(argv.end(), keys.begin(), keys.end());
+      run_tool(argv, tool_env());
+    };
+    type({"5", "Return"});
+    std::this_thread::sleep_for(1500ms);
+    type({"9"});
+    std::this_thread::sleep_for(1000ms);
+    type({"space"});
+    std::this_thread::sleep_for(1500ms);
+    // Held as a player holds it: through the X server, which repeats it as a desktop would.
+    run_tool({"xdotool", "windowfocus", "--sync", window}, tool_env());
+    run_tool({"xdotool", "keydown", "Right"}, tool_env());
+    std::this_thread::sleep_for(1200ms);
+    run_tool({"xdotool", "keyup", "Right"}, tool_env());
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(close_game(window), 0) << errors();
+    const std::vector<int64_t> at = right_arrow_reads(read_file(recording));
+    std::string seen;
+    for (const int64_t r : at) seen += " " + std::to_string(r);
+    SCOPED_TRACE((desktop ? "desktop:" : "host:") + seen);
+    ASSERT_GE(at.size(), 3U);
+    // The battle looks at the keyboard about once every 40 ms pass while no key waits, twice a
+    // pass while one does: the reads are a rough clock.
+    if (!desktop) {
+      // The first repeat after 250 ms, then one a pass, the desktop's own repeats left out: over
+      // 1.2 s, about 1 + 1 + 950 / 40 presses, none two to a pass.
+      EXPECT_GE(at[1] - at[0], 5);
+      EXPECT_LE(at[1] - at[0], 10);
+      for (std::size_t i = 2; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], 1) << "two presses in one read, at " << at[i];
+        EXPECT_LE(at[i] - at[i - 1], 3) << "a repeat missed, at " << at[i];
+      }
+      EXPECT_GE(at.size(), 20U);
+      EXPECT_LE(at.size(), 32U);
+    } else {
+      // The X server's own: 660 ms to the first repeat.
+      EXPECT_GE(at[1] - at[0], 14);
+    }
   }
 }
 
