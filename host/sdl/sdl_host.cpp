@@ -170,9 +170,9 @@ class SdlHost final : public machine::Host {
 
  private:
   bool create_window(std::string& error);
-  // The window's size and place now (out of fullscreen: what it goes back to).
-  // Its place is where its frame's top-left corner is (its inside's, without a window manager):
-  // where a window manager puts the frame of a window opened at that place.
+  // The window's size and place now. Its place is where its frame's top-left corner is (its
+  // inside's, without a window manager): where a window manager puts the frame of a window
+  // opened at that place.
   WindowRect current_rect() const;
   // What every Host method does first: events in, the silent tone clock on, a frame out if due.
   void service();
