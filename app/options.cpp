@@ -29,7 +29,8 @@ an interceptor with Esc.
 
 Window options:
   --scale N            window size as a multiple of the picture, 320x240 (320x200 with
-                       --aspect 1:1), from 1 to 10 (default: what fits the desktop)
+                       --aspect 1:1), from 1 to 10, lowered to what the desktop holds
+                       (default: the size the window was left at, or what fits)
   --fullscreen         start in fullscreen (Alt+Enter or F11 toggles)
   --integer-scaling on|off
                        on: every pixel the same whole number of screen pixels, the shape the
@@ -39,6 +40,11 @@ Window options:
                        square pixels (16:10)
   --scanlines          darken every other row of the window slightly, like a monitor's lines
   --pause-on-focus-loss  pause while the window is not in front
+  --key-repeat host|desktop
+                       host (default): a held arrow key moves again after 250 ms, then once
+                       every battle pass, the same on every desktop; desktop: the desktop's
+                       own repeat, for every key
+  --window WxH+X+Y     the window's size and place (remembered in the settings file)
   --mute               no sound (the audio device is not opened)
   --volume N           sound volume 0-100 (default 50)
   --pass-ms N          length of a battle pass in milliseconds (1-1000, default 40)
@@ -55,6 +61,12 @@ Headless options (no window, no audio; a virtual clock driven by a script):
   --sound-log FILE     write one line per tone: start ms, frequency Hz, length in units
   (--record also works with --headless --script: the script's game as a recording)
 
+Settings file: $XDG_CONFIG_HOME/skyward-guard/settings.conf
+  (default ~/.config/skyward-guard/settings.conf), read by the window, never with --headless.
+  One "name = value" a line with a window option's long name ("scale = 3", "mute = on": flags
+  take on or off); # starts a comment; the command line wins over the file. The window writes
+  its size, place and fullscreen state there when it closes.
+
 Other:
   --help               this text
   --version            the version
@@ -69,76 +81,163 @@ Gamepad: d-pad or left stick = arrows (they repeat while held); A = Esc (launch)
 )";
 }
 
+namespace {
+
+enum class Takes { Nothing, Value };
+
+struct OptionSpec {
+  std::string_view name;
+  Takes takes;
+  // Options about one run alone (what to run, what to write) have no place in the settings file.
+  bool in_file;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"help", Takes::Nothing, false},         {"version", Takes::Nothing, false},
+    {"scale", Takes::Value, true},           {"fullscreen", Takes::Nothing, true},
+    {"integer-scaling", Takes::Value, true}, {"aspect", Takes::Value, true},
+    {"scanlines", Takes::Nothing, true},     {"pause-on-focus-loss", Takes::Nothing, true},
+    {"key-repeat", Takes::Value, true},      {"window", Takes::Value, true},
+    {"mute", Takes::Nothing, true},          {"volume", Takes::Value, true},
+    {"pass-ms", Takes::Value, true},         {"record", Takes::Value, false},
+    {"replay", Takes::Value, false},         {"headless", Takes::Nothing, false},
+    {"script", Takes::Value, false},         {"clock", Takes::Value, false},
+    {"sound-log", Takes::Value, false},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::optional<bool> parse_switch(std::string_view value, OptionSource source) {
+  if (value == "on") return true;
+  if (value == "off") return false;
+  if (source == OptionSource::SettingsFile) {
+    if (value == "yes" || value == "true" || value == "1") return true;
+    if (value == "no" || value == "false" || value == "0") return false;
+  }
+  return std::nullopt;
+}
+
+bool parse_signed(std::string_view& text, int low, int high, int& out) {
+  std::size_t length = 0;
+  if (length < text.size() && (text[length] == '-' || text[length] == '+')) ++length;
+  while (length < text.size() && text[length] >= '0' && text[length] <= '9') ++length;
+  std::string_view number = text.substr(0, length);
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  if (!parse_int(number, low, high, out)) return false;
+  text.remove_prefix(length);
+  return true;
+}
+
+}  // namespace
+
+std::optional<WindowGeometry> parse_window_geometry(std::string_view text) {
+  constexpr int kLargest = 16384;
+  WindowGeometry g;
+  const auto x = text.find('x');
+  if (x == std::string_view::npos || !parse_int(text.substr(0, x), 1, kLargest, g.w)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(x + 1);
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (!parse_int(text.substr(0, digits), 1, kLargest, g.h)) return std::nullopt;
+  text.remove_prefix(digits);
+  if (text.empty()) return g;
+  // Each place starts with its sign: +X+Y, +X-Y, ...
+  if (text.front() != '+' && text.front() != '-') return std::nullopt;
+  if (!parse_signed(text, -kLargest, kLargest, g.x)) return std::nullopt;
+  if (text.empty() || (text.front() != '+' && text.front() != '-')) return std::nullopt;
+  if (!parse_signed(text, -kLargest, kLargest, g.y) || !text.empty()) return std::nullopt;
+  g.placed = true;
+  return g;
+}
+
+std::string format_window_geometry(const WindowGeometry& g) {
+  std::string text = std::to_string(g.w) + "x" + std::to_string(g.h);
+  if (g.placed) {
+    text += (g.x < 0 ? "" : "+") + std::to_string(g.x);
+    text += (g.y < 0 ? "" : "+") + std::to_string(g.y);
+  }
+  return text;
+}
+
+std::optional<std::string> set_option(std::string_view name, std::string_view v,
+                                      OptionSource source, Options& o) {
+  const OptionSpec* spec = find_option(name);
+  if (!spec) return "unknown option '" + std::string(name) + "'";
+  const std::string dashed = "--" + std::string(name);
+  if (source == OptionSource::SettingsFile && !spec->in_file) {
+    return dashed + " belongs on the command line, not in the settings file";
+  }
+  const auto bad = [&](std::string_view wanted) {
+    return "option " + dashed + " takes " + std::string(wanted) + ", not '" + std::string(v) + "'";
+  };
+  if (spec->takes == Takes::Nothing) {
+    const auto on = parse_switch(v, source);
+    if (!on) return bad("on or off");
+    if (name == "help") o.help = *on;
+    if (name == "version") o.version = *on;
+    if (name == "fullscreen") o.fullscreen = *on;
+    if (name == "mute") o.mute = *on;
+    if (name == "headless") o.headless = *on;
+    if (name == "scanlines") o.scanlines = *on;
+    if (name == "pause-on-focus-loss") o.pause_on_focus_loss = *on;
+    return std::nullopt;
+  }
+  if (name == "integer-scaling") {
+    const auto on = parse_switch(v, source);
+    if (!on) return bad("on or off");
+    o.integer_scaling = *on;
+  } else if (name == "aspect") {
+    if (v != "4:3" && v != "1:1") return bad("4:3 or 1:1");
+    o.aspect = v == "4:3" ? AspectOption::FourThree : AspectOption::Square;
+  } else if (name == "key-repeat") {
+    if (v != "host" && v != "desktop") return bad("host or desktop");
+    o.key_repeat = v == "host" ? KeyRepeatOption::Host : KeyRepeatOption::Desktop;
+  } else if (name == "window") {
+    const auto geometry = parse_window_geometry(v);
+    if (!geometry) return bad("a size and place WxH+X+Y (or WxH)");
+    o.window = *geometry;
+  } else if (name == "scale" || name == "volume" || name == "pass-ms") {
+    int* target = name == "scale" ? &o.scale : name == "volume" ? &o.volume : &o.pass_ms;
+    const int low = name == "volume" ? 0 : 1;
+    const int high = name == "scale" ? 10 : name == "volume" ? 100 : 1000;
+    if (!parse_int(v, low, high, *target)) {
+      return bad("a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+  } else if (name == "clock") {
+    machine::TimeOfDay t;
+    if (!host::parse_clock(std::string(v), t.hours, t.minutes, t.seconds, t.hundredths)) {
+      return bad("a time HH:MM:SS.hh");
+    }
+    o.clock = t;
+  } else {
+    std::string* target = name == "script"      ? &o.script_path
+                          : name == "sound-log" ? &o.sound_log_path
+                          : name == "record"    ? &o.record_path
+                                                : &o.replay_path;
+    *target = std::string(v);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> parse_options(int argc, const char* const* argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](std::string_view name) -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      (void)name;
-      return std::string_view(argv[++i]);
-    };
-    auto missing = [&](std::string_view name) {
-      return std::string("option ") + std::string(name) + " needs a value";
-    };
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (arg == "--mute") {
-      o.mute = true;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--scanlines") {
-      o.scanlines = true;
-    } else if (arg == "--pause-on-focus-loss") {
-      o.pause_on_focus_loss = true;
-    } else if (arg == "--integer-scaling") {
-      const auto v = value(arg);
-      if (!v) return missing(arg);
-      if (*v != "on" && *v != "off") {
-        return "option --integer-scaling takes on or off, not '" + std::string(*v) + "'";
-      }
-      o.integer_scaling = *v == "on";
-    } else if (arg == "--aspect") {
-      const auto v = value(arg);
-      if (!v) return missing(arg);
-      if (*v != "4:3" && *v != "1:1") {
-        return "option --aspect takes 4:3 or 1:1, not '" + std::string(*v) + "'";
-      }
-      o.aspect = *v == "4:3" ? AspectOption::FourThree : AspectOption::Square;
-    } else if (arg == "--scale" || arg == "--volume" || arg == "--pass-ms") {
-      const auto v = value(arg);
-      if (!v) return missing(arg);
-      int* target = arg == "--scale" ? &o.scale : arg == "--volume" ? &o.volume : &o.pass_ms;
-      const int low = arg == "--volume" ? 0 : 1;
-      const int high = arg == "--scale" ? 10 : arg == "--volume" ? 100 : 1000;
-      if (!parse_int(*v, low, high, *target)) {
-        return std::string("option ") + std::string(arg) + " takes a whole number from " +
-               std::to_string(low) + " to " + std::to_string(high) + ", not '" + std::string(*v) +
-               "'";
-      }
-    } else if (arg == "--script" || arg == "--sound-log" || arg == "--record" ||
-               arg == "--replay") {
-      const auto v = value(arg);
-      if (!v) return missing(arg);
-      std::string* target = arg == "--script"      ? &o.script_path
-                            : arg == "--sound-log" ? &o.sound_log_path
-                            : arg == "--record"    ? &o.record_path
-                                                   : &o.replay_path;
-      *target = std::string(*v);
-    } else if (arg == "--clock") {
-      const auto v = value(arg);
-      if (!v) return missing(arg);
-      machine::TimeOfDay t;
-      if (!host::parse_clock(std::string(*v), t.hours, t.minutes, t.seconds, t.hundredths)) {
-        return "option --clock takes a time HH:MM:SS.hh, not '" + std::string(*v) + "'";
-      }
-      o.clock = t;
-    } else {
-      return "unknown option '" + std::string(arg) + "'";
+    std::string_view arg = argv[i];
+    if (arg == "-h") arg = "--help";
+    const OptionSpec* spec = arg.rfind("--", 0) == 0 ? find_option(arg.substr(2)) : nullptr;
+    if (!spec) return "unknown option '" + std::string(arg) + "'";
+    std::string_view value = "on";
+    if (spec->takes == Takes::Value) {
+      if (i + 1 >= argc) return "option " + std::string(arg) + " needs a value";
+      value = argv[++i];
     }
+    if (auto error = set_option(spec->name, value, OptionSource::CommandLine, o)) return error;
   }
   if (!o.help && !o.version) {
     if (!o.script_path.empty() && !o.replay_path.empty()) {

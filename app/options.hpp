@@ -3,12 +3,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "machine/clock.hpp"
 
 namespace sg::app {
 
 enum class AspectOption { FourThree, Square };
+// Who repeats a held key in the window: the host, steadily once a battle pass, or the desktop.
+enum class KeyRepeatOption { Host, Desktop };
+
+// The window's size and, where known, its place: WxH or WxH+X+Y.
+struct WindowGeometry {
+  int w = 0;
+  int h = 0;
+  bool placed = false;
+  int x = 0;
+  int y = 0;
+  bool operator==(const WindowGeometry&) const = default;
+};
 
 struct Options {
   bool help = false;
@@ -22,6 +35,8 @@ struct Options {
   AspectOption aspect = AspectOption::FourThree;
   bool scanlines = false;
   bool pause_on_focus_loss = false;
+  KeyRepeatOption key_repeat = KeyRepeatOption::Host;
+  std::optional<WindowGeometry> window;  // as it was left last time (0 scale: this size)
   // Both hosts.
   int pass_ms = 40;
   std::string record_path;  // write the run as a replayable script
@@ -33,8 +48,22 @@ struct Options {
   std::string sound_log_path;
 };
 
-// Parses the arguments; returns an error message for a bad command line.
+// Parses the arguments over what `options` holds already; returns an error message for a bad
+// command line.
 std::optional<std::string> parse_options(int argc, const char* const* argv, Options& options);
+
+// Where an option may be given.
+enum class OptionSource { CommandLine, SettingsFile };
+
+// Sets one option by its long name without the dashes ("scale"); a flag takes "on" or "off"
+// (from the settings file also yes/no, true/false, 1/0). Returns why not, for a bad name or
+// value, or for an option that has no place in that source.
+std::optional<std::string> set_option(std::string_view name, std::string_view value,
+                                      OptionSource source, Options& options);
+
+// WxH or WxH+X+Y, the window's size from 1 to 16384 a side, its place anywhere on the desktop.
+std::optional<WindowGeometry> parse_window_geometry(std::string_view text);
+std::string format_window_geometry(const WindowGeometry& geometry);
 
 std::string usage_text();
 

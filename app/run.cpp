@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/options.hpp"
+#include "app/settings.hpp"
 #include "game/flow/program.hpp"
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
@@ -99,6 +103,40 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
   return script;
 }
 
+// The settings file's text; empty where there is none yet. A file that exists but cannot be
+// read is said in one line.
+std::string read_settings(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno != ENOENT) {
+      std::fprintf(stderr, "skyward-guard: cannot read %s: %s\n", path.c_str(),
+                   std::strerror(errno));
+    }
+    return {};
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+#ifdef SG_HAVE_SDL
+// Keeps the window's size, place and fullscreen state in the settings file for the next run,
+// leaving the rest of the file as it was; the file is touched only when they changed.
+void remember_window(const std::string& path, const std::string& old_text,
+                     const host::WindowLeft& left) {
+  const WindowState state{
+      {left.windowed.w, left.windowed.h, left.windowed.placed, left.windowed.x, left.windowed.y},
+      left.fullscreen};
+  if (state.windowed.w <= 0 || state.windowed.h <= 0) return;
+  const std::string text = with_window_state(old_text, state);
+  if (text == old_text) return;
+  std::string error;
+  if (!write_file_atomically(path, text, error)) {
+    std::fprintf(stderr, "skyward-guard: cannot keep the window's place: %s\n", error.c_str());
+  }
+}
+#endif
+
 }  // namespace
 
 int run(int argc, const char* const* argv) {
@@ -106,6 +144,26 @@ int run(int argc, const char* const* argv) {
   if (const auto error = parse_options(argc, argv, options)) {
     std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
     return 2;
+  }
+  // The window's runs read the settings file under the command line, which wins; headless runs
+  // depend on nothing but their command line and script.
+  std::string settings_file;
+  std::string settings_text;
+  if (!options.help && !options.version && !options.headless) {
+    settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
+  if (!settings_file.empty()) {
+    settings_text = read_settings(settings_file);
+    std::vector<std::string> problems;
+    const auto error = options_with_settings(settings_text, argc, argv, options, problems);
+    for (const std::string& problem : problems) {
+      std::fprintf(stderr, "skyward-guard: %s:%s; line skipped\n", settings_file.c_str(),
+                   problem.c_str());
+    }
+    if (error) {
+      std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
+      return 2;
+    }
   }
   if (options.help) {
     std::fputs(usage_text().c_str(), stdout);
@@ -159,6 +217,13 @@ int run(int argc, const char* const* argv) {
       options.aspect == AspectOption::Square ? host::kSquarePixels : host::kFourThree;
   sdl_options.scanlines = options.scanlines;
   sdl_options.pause_on_focus_loss = options.pause_on_focus_loss;
+  sdl_options.host_key_repeat = options.key_repeat == KeyRepeatOption::Host;
+  if (options.window) {
+    const WindowGeometry& g = *options.window;
+    sdl_options.window = host::WindowRect{g.w, g.h, g.placed, g.x, g.y};
+  }
+  host::WindowLeft left;
+  if (!settings_file.empty()) sdl_options.left = &left;
   sdl_options.recorder = recorder.get();
   std::string error;
   if (replay) {
@@ -174,7 +239,10 @@ int run(int argc, const char* const* argv) {
                  error.c_str());
     return 1;
   }
-  return play(machine, *host, nullptr, recorder.get());
+  const int status = play(machine, *host, nullptr, recorder.get());
+  host.reset();  // the window closes and says how it was left
+  if (!settings_file.empty()) remember_window(settings_file, settings_text, left);
+  return status;
 #else
   std::fprintf(stderr, "skyward-guard: built without a window; try --headless --script FILE\n");
   return 1;

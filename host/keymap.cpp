@@ -310,6 +310,11 @@ void PressTextJoiner::text_input(std::string_view utf8, std::vector<Key>& typed)
   }
 }
 
+void PressTextJoiner::ignore_press(std::vector<Key>& typed) {
+  flush(typed);
+  after_ = After::IgnoreText;
+}
+
 void PressTextJoiner::flush(std::vector<Key>& typed) {
   if (after_ == After::TakeText && guess_) typed.push_back(*guess_);
   after_ = After::Nothing;

@@ -113,6 +113,8 @@ class PressTextJoiner {
  public:
   void key_down(KeyPress key, uint16_t modifiers, std::vector<machine::Key>& typed);
   void text_input(std::string_view utf8, std::vector<machine::Key>& typed);
+  // A press that types nothing (a repeat the host leaves out): the text made of it is left out too.
+  void ignore_press(std::vector<machine::Key>& typed);
   // The events so far have all been seen: a press still waiting for its text types its own guess.
   void flush(std::vector<machine::Key>& typed);
 

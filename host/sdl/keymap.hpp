@@ -37,6 +37,9 @@ class KeyJoiner {
   void text_input(std::string_view utf8, std::vector<machine::Key>& typed) {
     joiner_.text_input(utf8, typed);
   }
+  // A press that types nothing (a desktop's repeat that the host leaves out): the text the
+  // desktop makes of it is left out too.
+  void ignore_press(std::vector<machine::Key>& typed) { joiner_.ignore_press(typed); }
   void flush(std::vector<machine::Key>& typed) { joiner_.flush(typed); }
 
  private:

@@ -20,12 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "host/key_repeat.hpp"
+#include "host/keys.hpp"
 #include "host/scaling.hpp"
 #include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/overlay.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
+#include "host/sdl/window_geometry.hpp"
+#include "host/sdl/window_icon.hpp"
 #include "machine/render.hpp"
 #include "machine/stop.hpp"
 
@@ -55,6 +59,33 @@ constexpr int64_t kDigitShownUs = 2'000'000;
 constexpr uint8_t kScanlineAlpha = 64;
 // While paused, the host looks for a stop signal at least this often.
 constexpr int kPausedLookMs = 100;
+constexpr const char* kWindowTitle = "Skyward Guard";
+
+// The keys a player holds down in the game: the arrows that steer the sight (from the keypad
+// too). Every other key is a single choice (a launch, a digit, an answer) that a repeat would
+// type twice, the second time into whatever the game asks next.
+bool repeats_when_held(const machine::Key& key) {
+  return key.character == 0 && (key.scan == kScanUp || key.scan == kScanLeft ||
+                                key.scan == kScanRight || key.scan == kScanDown);
+}
+
+// The usable area of the display that holds the point, or of the first display.
+DesktopArea usable_area(std::optional<WindowPoint> at) {
+  int display = 0;
+  if (at) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect bounds{};
+      const SDL_Point point{at->x, at->y};
+      if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds)) {
+        display = i;
+        break;
+      }
+    }
+  }
+  SDL_Rect usable{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  return {usable.x, usable.y, usable.w, usable.h};
+}
 
 bool phase_visible(int64_t now_us, int64_t half_period_us) {
   return (now_us / half_period_us) % 2 == 0;
@@ -122,7 +153,7 @@ class QuietErrors {
 class SdlHost final : public machine::Host {
  public:
   SdlHost(machine::Machine& machine, const SdlOptions& options)
-      : machine_(machine), options_(options) {
+      : machine_(machine), options_(options), repeater_(options.pass_period_us) {
     if (options_.replay) replay_.emplace(std::move(*options_.replay));
     options_.replay.reset();
   }
@@ -142,7 +173,11 @@ class SdlHost final : public machine::Host {
   machine::TimeOfDay time_of_day() override;
 
  private:
-  bool create_window(int width, int height, std::string& error);
+  bool create_window(std::string& error);
+  // The window's size and place now. Its place is where its frame's top-left corner is (its
+  // inside's, without a window manager): where a window manager puts the frame of a window
+  // opened at that place.
+  WindowRect current_rect() const;
   // What every Host method does first: events in, the silent tone clock on, a frame out if due.
   void service();
   // Sleeps until wake_us at the latest, or until the next frame is due or an event arrives.
@@ -215,9 +250,15 @@ class SdlHost final : public machine::Host {
   bool has_cursor_ = false;
   bool force_present_ = true;
   bool minimized_ = false;
+  // The window out of fullscreen, by its frame: where it opens, and what leaving fullscreen
+  // gives back; and the frame's top and left then.
+  WindowRect windowed_{};
+  int windowed_frame_top_ = 0;
+  int windowed_frame_left_ = 0;
 
   // Keys.
   KeyJoiner joiner_;
+  KeyRepeater repeater_;
   std::vector<machine::Key> typed_;
   int64_t key_reads_ = 0;  // poll_keys calls so far
   std::optional<ReplayCursor> replay_;
@@ -241,6 +282,10 @@ class SdlHost final : public machine::Host {
 };
 
 SdlHost::~SdlHost() {
+  if (window_ && options_.left) {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
+  }
   audio_.reset();
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   destroy_textures();
@@ -249,16 +294,17 @@ SdlHost::~SdlHost() {
   if (sdl_started_) SDL_Quit();
 }
 
-bool SdlHost::create_window(int width, int height, std::string& error) {
+bool SdlHost::create_window(std::string& error) {
   // Hidden until its renderer is settled, so that a second start does not flash on the screen.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("skyward-guard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, flags);
+  window_ =
+      SDL_CreateWindow(kWindowTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
   if (!window_) {
     error = SDL_GetError();
     return false;
   }
+  set_window_icon(window_);
   SDL_SetWindowMinimumSize(window_, 160, 120);
   if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   return true;
@@ -297,16 +343,35 @@ bool SdlHost::open(std::string& error) {
   counter_start_ = SDL_GetPerformanceCounter();
   counter_hz_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
 
-  int scale = options_.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = default_window_scale(usable.w, usable.h);
+  // The window takes the picture's shape, so that it starts without bars (with whole-number
+  // scaling, the shape of whole multiples nearest it); a remembered window keeps its own.
+  const auto& remembered = options_.window;
+  std::optional<WindowPoint> remembered_place;
+  if (remembered && remembered->placed)
+    remembered_place = WindowPoint{remembered->x, remembered->y};
+  const DesktopArea usable = usable_area(remembered_place);
+  const Ratio aspect = options_.aspect;
+  WindowSize size;
+  if (options_.scale > 0) {
+    const int scale =
+        fitting_scale(options_.scale, aspect.num, aspect.den, options_.integer_scaling, usable);
+    if (scale < options_.scale) {
+      std::fprintf(stderr,
+                   "skyward-guard: --scale %d is larger than the desktop's usable area (%dx%d); "
+                   "using --scale %d\n",
+                   options_.scale, usable.w, usable.h, scale);
+    }
+    size = window_size_for(scale, aspect.num, aspect.den, options_.integer_scaling);
+  } else if (remembered) {
+    size = fit_size({remembered->w, remembered->h}, usable);
+  } else {
+    const int scale = fitting_scale(default_window_scale(usable.w, usable.h), aspect.num,
+                                    aspect.den, options_.integer_scaling, usable);
+    size = window_size_for(scale, aspect.num, aspect.den, options_.integer_scaling);
   }
-  const int width = 320 * scale;
-  // The window takes the picture's shape, so that it starts without bars.
-  const int height = width * options_.aspect.den / options_.aspect.num;
-  if (!create_window(width, height, error)) return false;
+  const WindowPoint place = place_window(size, usable, remembered_place);
+  windowed_ = {size.w, size.h, true, place.x, place.y};
+  if (!create_window(error)) return false;
   const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
   // The software renderer draws straight into the window's pixels, not through a texture of the
   // accelerated kind (which is what it falls back to when that is missing or slow).
@@ -321,7 +386,7 @@ bool SdlHost::open(std::string& error) {
     renderer_ = nullptr;
     SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (!create_window(width, height, error)) return false;
+    if (!create_window(error)) return false;
   }
   if (!renderer_) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -468,6 +533,9 @@ void SdlHost::idle_until(int64_t wake_us) {
   const int64_t now = now_us();
   wake_us = std::min(wake_us, next_present_due(now));
   if (const int64_t repeat = next_pad_repeat_us(); repeat >= 0) wake_us = std::min(wake_us, repeat);
+  if (const int64_t repeat = repeater_.next_due_us(); repeat >= 0) {
+    wake_us = std::min(wake_us, repeat);
+  }
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
   if (wait_us < 1000) {
@@ -516,6 +584,7 @@ void SdlHost::drain_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle_event(event);
   joiner_.flush(typed_);
+  repeater_.tick(now_us(), typed_);
   if (!pads_.empty()) {
     pad_events_.clear();
     const int64_t now = now_us();
@@ -571,6 +640,16 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
     case WindowKey::None:
       break;
   }
+  if (options_.host_key_repeat) {
+    if (!first) {
+      // The desktop's repeat: the host repeats the held arrows itself, at its own rate.
+      joiner_.ignore_press(typed_);
+      return;
+    }
+    if (const auto pc_key = pc_key_for(key, modifiers); pc_key && repeats_when_held(*pc_key)) {
+      repeater_.press(key, *pc_key, now_us());
+    }
+  }
   joiner_.key_down(key, modifiers, typed_);
 }
 
@@ -580,6 +659,9 @@ void SdlHost::handle_event(const SDL_Event& event) {
       throw machine::ProgramExit(0);
     case SDL_KEYDOWN:
       handle_key_down(event.key);
+      break;
+    case SDL_KEYUP:
+      repeater_.release(event.key.keysym.sym);
       break;
     case SDL_TEXTINPUT:
       joiner_.text_input(event.text.text, typed_);
@@ -626,6 +708,8 @@ void SdlHost::handle_event(const SDL_Event& event) {
           force_present_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The releases of keys held now go to another window.
+          repeater_.release_all();
           if (options_.pause_on_focus_loss && !paused_) {
             set_paused(true);
             paused_by_focus_ = true;
@@ -654,9 +738,39 @@ void SdlHost::handle_event(const SDL_Event& event) {
   }
 }
 
+WindowRect SdlHost::current_rect() const {
+  WindowRect rect;
+  rect.placed = true;
+  SDL_GetWindowSize(window_, &rect.w, &rect.h);
+  SDL_GetWindowPosition(window_, &rect.x, &rect.y);
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    rect.x -= left;
+    rect.y -= top;
+  }
+  return rect;
+}
+
 void SdlHost::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!fullscreen) {
+    windowed_ = current_rect();
+    if (SDL_GetWindowBordersSize(window_, &windowed_frame_top_, &windowed_frame_left_, nullptr,
+                                 nullptr) != 0) {
+      windowed_frame_top_ = windowed_frame_left_ = 0;
+    }
+  }
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullscreen) {
+    // Back to the size and place it had. A window manager would restore them itself; without
+    // one the window keeps the whole screen's size inside while showing at its old size, its
+    // picture enlarged and cut off.
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    // SDL places a shown window by its inside.
+    SDL_SetWindowPosition(window_, windowed_.x + windowed_frame_left_,
+                          windowed_.y + windowed_frame_top_);
+  }
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
   force_present_ = true;
 }

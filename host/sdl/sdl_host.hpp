@@ -14,8 +14,25 @@
 
 namespace sg::host {
 
+// The window's inside on the desktop: its size and, where known, its place.
+struct WindowRect {
+  int w = 0;
+  int h = 0;
+  bool placed = false;
+  int x = 0;
+  int y = 0;
+};
+
+// The window as it was when it closed, for the next run to open it the same.
+struct WindowLeft {
+  WindowRect windowed;  // out of fullscreen, even when it closed in fullscreen
+  bool fullscreen = false;
+};
+
 struct SdlOptions {
-  int scale = 0;  // 0: a window that fits the desktop comfortably
+  int scale = 0;  // 0: the remembered window, else one that fits the desktop comfortably
+  // Where the window was left last time: its size when no scale is asked for, and its place.
+  std::optional<WindowRect> window;
   bool fullscreen = false;
   int64_t pass_period_us = 40'000;
   bool mute = false;  // no audio device at all: the tones run silently on the wall clock
@@ -24,6 +41,10 @@ struct SdlOptions {
   Ratio aspect = kFourThree;
   bool scanlines = false;
   bool pause_on_focus_loss = false;
+  // Held arrows repeat on the host's own clock (false: the desktop's repeat, for every key).
+  bool host_key_repeat = true;
+  // When set, given the window's last size, place and fullscreen state as the window closes.
+  WindowLeft* left = nullptr;
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
   // A recorded run to play: live keys are ignored until it has run out.
   std::optional<std::vector<ReplayEvent>> replay;

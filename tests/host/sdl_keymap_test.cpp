@@ -188,7 +188,7 @@ TEST(CodePoints, BecomeCodePage437Characters) {
 
 // A stream of events as the desktop delivers them, each drain ended by a flush.
 struct Event {
-  enum Kind { Down, Text, Flush } kind;
+  enum Kind { Down, Text, Flush, Ignored } kind;
   SDL_Keycode key = 0;
   uint16_t modifiers = 0;
   const char* text = "";
@@ -207,6 +207,9 @@ std::vector<Key> join(std::initializer_list<Event> events) {
         break;
       case Event::Flush:
         joiner.flush(typed);
+        break;
+      case Event::Ignored:
+        joiner.ignore_press(typed);
         break;
     }
   }
@@ -260,6 +263,19 @@ TEST(KeyJoiner, TextWithoutAPressTypesEachCharacter) {
   EXPECT_EQ(join({{Event::Text, 0, 0, "n\xc3\xa4"}}), (std::vector<Key>{{'n', 49}, {132, 0}}));
   EXPECT_TRUE(join({{Event::Text, 0, 0, "\xe2\x82\xac"}}).empty()) << "no code page 437 glyph";
   EXPECT_TRUE(join({{Event::Text, 0, 0, "\xff"}}).empty()) << "malformed text types nothing";
+}
+
+TEST(KeyJoiner, APressLeftOutTakesItsTextWithIt) {
+  // A desktop's repeat of a printable key, which the host leaves out: neither it nor the text
+  // the desktop makes of it types; a press waiting for its text before it still types once.
+  EXPECT_EQ(join({{Event::Down, SDLK_5},
+                  {Event::Text, 0, 0, "5"},
+                  {Event::Ignored},
+                  {Event::Text, 0, 0, "5"},
+                  {Event::Down, SDLK_a},
+                  {Event::Ignored},
+                  {Event::Text, 0, 0, "a"}}),
+            (std::vector<Key>{{'5', 6}, {'a', 30}}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -145,18 +146,25 @@ bool installed(const std::string& program) {
   return false;
 }
 
-// The environment of this process without any display, plus the given settings.
+// The environment of this process without any display, plus the given settings; the game's
+// settings file is one of the tests' own, never the developer's.
 std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("SDL_VIDEODRIVER=", 0) == 0) {
+        entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) {
       continue;
     }
     env.push_back(entry);
   }
   env.insert(env.end(), settings.begin(), settings.end());
+  const bool own_config = std::any_of(settings.begin(), settings.end(), [](const std::string& s) {
+    return s.rfind("XDG_CONFIG_HOME=", 0) == 0;
+  });
+  if (!own_config) {
+    env.push_back(std::string("XDG_CONFIG_HOME=") + SG_OUTPUT_DIR + "/sdl_window/config");
+  }
   return env;
 }
 
@@ -329,9 +337,13 @@ class InAWindow : public ::testing::Test {
     std::vector<std::string> argv{SG_BINARY, "--pass-ms", "40"};
     if (!with_sound) argv.push_back("--mute");
     argv.insert(argv.end(), extra.begin(), extra.end());
+    // Settings of each test's own, so that no window remembered by another test counts.
+    const std::string config = "XDG_CONFIG_HOME=" + folder_ + "/config";
     auto game = std::make_unique<Process>(
-        argv, with_sound ? environment_with({"DISPLAY=" + display_}) : env(), out, err, -1,
-        folder_);
+        argv,
+        with_sound ? environment_with({config, "DISPLAY=" + display_})
+                   : environment_with({config, "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}),
+        out, err, -1, folder_);
     close(err);
     close(out);
     return game;
@@ -340,7 +352,7 @@ class InAWindow : public ::testing::Test {
   // The id of the game's visible window, once it is there.
   std::string find_window() {
     std::string id = run_tool(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^skyward-guard$"}, env(), 20s);
+        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"}, env(), 20s);
     const auto end = id.find('\n');
     return end == std::string::npos ? std::string() : id.substr(0, end);
   }

@@ -1,0 +1,686 @@
+// The window as a player meets it, on a virtual X display of the test's own, with and without a
+// window manager: its title and icon, a size the desktop holds with the title bar on the screen,
+// whole-number scaling's shape, fullscreen left as it was, the settings file that remembers the
+// window, and held arrows repeating at the host's steady rate. Also the pure decisions beneath.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/window_geometry.hpp"
+#include "host/sdl/window_icon.hpp"
+#include "machine/palette.hpp"
+#include "support/files.hpp"
+
+extern char** environ;
+
+namespace sg::host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using sg::testing::read_file;
+
+// ---- The pure decisions ------------------------------------------------------------------------
+
+TEST(WindowSize, TakesThePicturesShapeOrTheNearestOfWholeMultiples) {
+  struct Case {
+    int scale, num, den;
+    bool integer;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {3, 4, 3, false, {960, 720}},
+      {2, 8, 5, false, {640, 400}},
+      // Whole multiples of 320x200 nearest 4:3: pixels 3 by 4 (1.2) rather than 3 by 3 (1.6).
+      {3, 4, 3, true, {960, 800}},
+      {5, 4, 3, true, {1600, 1200}},  // 5 by 6: exactly 4:3
+      {2, 4, 3, true, {640, 400}},    // 2 by 2 (1.6) is nearer than 2 by 3 (1.07)
+      {1, 4, 3, true, {320, 200}},
+      {3, 8, 5, true, {960, 600}},  // square pixels: the same number both ways
+      {11, 4, 3, false, {3200, 2400}},
+      {0, 4, 3, false, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(window_size_for(c.scale, c.num, c.den, c.integer), c.expected)
+        << "scale " << c.scale << " " << c.num << ":" << c.den << (c.integer ? " whole" : "");
+  }
+}
+
+TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
+  struct Case {
+    const char* name;
+    int wanted;
+    bool integer;
+    DesktopArea usable;
+    int expected;
+  };
+  const Case cases[] = {
+      {"960x720 and its title bar fit 768 rows", 5, false, {0, 0, 1024, 768}, 3},
+      {"fits: kept", 3, false, {0, 32, 1920, 1048}, 3},
+      {"a panel takes rows", 3, false, {0, 0, 1024, 760}, 2},
+      {"whole multiples are taller", 3, true, {0, 0, 1024, 768}, 2},
+      {"1280x1024", 5, false, {0, 0, 1280, 1024}, 3},
+      {"never below 1", 10, false, {0, 0, 320, 240}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitting_scale(c.wanted, 4, 3, c.integer, c.usable), c.expected) << c.name;
+  }
+  EXPECT_EQ(fit_size({2000, 1500}, {0, 0, 1024, 768}), (WindowSize{1016, 724}));
+  EXPECT_EQ(fit_size({640, 480}, {0, 0, 1024, 768}), (WindowSize{640, 480}));
+}
+
+TEST(WindowPlace, KeepsTheTitleBarOnTheUsableArea) {
+  struct Case {
+    const char* name;
+    WindowSize size;
+    DesktopArea usable;
+    std::optional<WindowPoint> wanted;
+    WindowPoint expected;
+  };
+  const Case cases[] = {
+      // 640x480 in a frame of 4 a side and 40 on top: 648x524.
+      {"centred with its frame", {640, 480}, {0, 0, 1024, 768}, {}, {188, 122}},
+      {"centred on an area below a panel", {960, 720}, {0, 32, 1920, 1048}, {}, {476, 174}},
+      {"where it was left", {640, 480}, {0, 0, 1024, 768}, WindowPoint{100, 80}, {100, 80}},
+      {"off the top and left: moved on",
+       {640, 480},
+       {0, 0, 1024, 768},
+       WindowPoint{-50, -50},
+       {0, 0}},
+      {"off the right and bottom: moved back",
+       {640, 480},
+       {0, 0, 1024, 768},
+       WindowPoint{900, 700},
+       {376, 244}},
+      {"too large: its top-left on the area", {2000, 1500}, {0, 0, 1024, 768}, {}, {0, 0}},
+      {"a second display to the right",
+       {640, 480},
+       {1920, 0, 1280, 1024},
+       WindowPoint{1800, 10},
+       {1920, 10}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(place_window(c.size, c.usable, c.wanted), c.expected) << c.name;
+  }
+}
+
+// A PNG file's pixels as RGBA.
+IconImage read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  IconImage out;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return out;
+}
+
+const std::string kIconFile = std::string(SG_TEST_DATA_DIR) + "/../../install/skyward-guard-48.png";
+
+TEST(WindowIcon, IsTheProjectsDrawnIconBuiltIn) {
+  const IconImage icon = window_icon_image();
+  const IconImage drawn = read_png(kIconFile);
+  ASSERT_EQ(drawn.width, 48) << kIconFile;
+  EXPECT_EQ(icon.width, 48);
+  EXPECT_EQ(icon.height, 48);
+  EXPECT_TRUE(icon.rgba == drawn.rgba) << "the built-in icon is not the drawn one";
+  int opaque = 0;
+  for (std::size_t i = 3; i < icon.rgba.size(); i += 4) opaque += icon.rgba[i] == 255;
+  EXPECT_GT(opaque, 48 * 48 / 4) << "an icon that is mostly see-through";
+}
+
+// ---- Processes ---------------------------------------------------------------------------------
+
+bool installed(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// This process's environment without its display and settings folder, plus the given entries.
+std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool dropped = false;
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_CONFIG_HOME="}) {
+      dropped = dropped || entry.rfind(name, 0) == 0;
+    }
+    if (!dropped) env.push_back(entry);
+  }
+  env.insert(env.end(), entries.begin(), entries.end());
+  return env;
+}
+
+// A child process that dies with the test.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd,
+          int stderr_fd, int fd3 = -1) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(stdout_fd >= 0 ? stdout_fd : null_fd, 1);
+      dup2(stderr_fd >= 0 ? stderr_fd : null_fd, 2);
+      if (fd3 >= 0) dup2(fd3, 3);
+      for (int fd = 4; fd < 256; ++fd) close(fd);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execvpe(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Process() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool running() { return !poll_exit(); }
+  std::optional<int> wait(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!poll_exit() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return status_;
+  }
+  void signal(int number) { kill(pid_, number); }
+
+ private:
+  bool poll_exit() {
+    if (status_ || pid_ <= 0) return true;
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a tool to its end (killing it after the timeout) and returns what it wrote.
+std::string run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     std::chrono::milliseconds timeout = 10s, int* status = nullptr) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  Process p(argv, env, out[1], -1);
+  close(out[1]);
+  std::string text;
+  const auto deadline = Clock::now() + timeout;
+  char buffer[65536];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{out[0], POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  const auto result = p.wait(1s);
+  if (status) *status = result.value_or(-1);
+  return text;
+}
+
+// The window's picture, taken by the X server's window dump tool, as 0xRRGGBB pixels.
+std::vector<uint32_t> window_pixels(const std::string& xwd) {
+  const auto field = [&](std::size_t index) -> uint32_t {
+    const std::size_t at = index * 4;
+    if (at + 4 > xwd.size()) return 0;
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(xwd[at + i]);
+    return v;
+  };
+  const uint32_t header_size = field(0);
+  const uint32_t height = field(5);
+  const uint32_t byte_order = field(7);
+  const uint32_t bits_per_pixel = field(11);
+  const uint32_t bytes_per_line = field(12);
+  const uint32_t colours = field(19);
+  const uint32_t width = field(20);
+  const std::size_t start = header_size + std::size_t{colours} * 12;
+  std::vector<uint32_t> pixels;
+  if (bits_per_pixel != 32 || start + std::size_t{height} * bytes_per_line > xwd.size()) {
+    return pixels;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p =
+          reinterpret_cast<const unsigned char*>(xwd.data() + start + y * bytes_per_line + x * 4);
+      const uint32_t v = byte_order == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24)
+                                         : (uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      pixels.push_back(v & 0xFFFFFF);
+    }
+  }
+  return pixels;
+}
+
+uint32_t xrgb(uint8_t colour) {
+  const machine::Rgb c = machine::kAdapterColours[colour];
+  return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+}
+
+struct Geometry {
+  int x = -1;
+  int y = -1;
+  int w = 0;
+  int h = 0;
+  bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.w << "x" << g.h << "+" << g.x << "+" << g.y;
+}
+
+// ---- On a virtual display
+// ------------------------------------------------------------------------
+
+constexpr int kScreenW = 1280;
+constexpr int kScreenH = 1024;
+
+// The display, with a window manager (Openbox) or none.
+class WindowOnDesktop : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop"}) {
+      if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (managed() && !installed("openbox")) GTEST_SKIP() << "openbox is not installed";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::string(SG_OUTPUT_DIR) + "/sdl_window_place/" +
+              std::regex_replace(info->name(), std::regex("/"), "_");
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ + "/config/skyward-guard");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+    server_ =
+        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
+                                                           "0", screen, "-nolisten", "tcp"},
+                                  environment_with({}), -1, -1, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd fd{fds[0], POLLIN, 0};
+    char buffer[32];
+    while (number.find('\n') == std::string::npos && poll(&fd, 1, 10'000) > 0) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    ASSERT_FALSE(number.empty()) << "the virtual display did not start";
+    display_ = ":" + number;
+    if (managed()) {
+      wm_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                      tool_env(), -1, -1);
+      // Managing once it has named itself on the root window.
+      const auto deadline = Clock::now() + 10s;
+      while (
+          Clock::now() < deadline &&
+          run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_env()).find("window id") ==
+              std::string::npos) {
+        std::this_thread::sleep_for(50ms);
+      }
+      ASSERT_TRUE(wm_->running()) << "openbox did not start";
+    }
+  }
+  void TearDown() override {
+    game_.reset();
+    if (wm_) wm_->signal(SIGTERM);
+    if (wm_) wm_->wait(5s);
+    wm_.reset();
+    if (server_) server_->signal(SIGTERM);
+    if (server_) server_->wait(5s);
+    server_.reset();
+  }
+
+  bool managed() const { return GetParam(); }
+  std::vector<std::string> tool_env() const { return environment_with({"DISPLAY=" + display_}); }
+  std::string settings_file() const { return folder_ + "/config/skyward-guard/settings.conf"; }
+
+  // Starts the game (without sound) with the settings folder of this test; returns its window.
+  std::string start_game(const std::vector<std::string>& extra = {}) {
+    ++runs_;
+    err_path_ = folder_ + "/stderr" + std::to_string(runs_) + ".txt";
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{SG_BINARY, "--mute", "--pass-ms", "40"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    game_ =
+        std::make_unique<Process>(argv,
+                                  environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                                                    "XDG_CONFIG_HOME=" + folder_ + "/config"}),
+                                  -1, err);
+    close(err);
+    const std::vector<std::string> search{"xdotool", "search", "--onlyvisible", "--name",
+                                          "^Skyward Guard$"};
+    std::vector<std::string> wait_for_it = search;
+    wait_for_it.insert(wait_for_it.begin() + 2, "--sync");
+    run_tool(wait_for_it, tool_env(), 20s);
+    // Let the window manager settle it (frame, place) before it is looked at. The window that
+    // shows first may be replaced by another (the host starts again without a slow renderer):
+    // the one shown now, the newest, is the game's.
+    std::this_thread::sleep_for(managed() ? 700ms : 300ms);
+    std::istringstream ids(run_tool(search, tool_env()));
+    std::string id;
+    for (std::string line; std::getline(ids, line);) {
+      if (!line.empty()) id = line;
+    }
+    // Under a window manager, keys go where it has put the focus: wait until that is the game's
+    // window, and a moment longer for the window to take it.
+    if (managed() && !id.empty()) {
+      const auto deadline = Clock::now() + 5s;
+      while (Clock::now() < deadline &&
+             run_tool({"xdotool", "getwindowfocus"}, tool_env()) != id + "\n") {
+        std::this_thread::sleep_for(50ms);
+      }
+      std::this_thread::sleep_for(300ms);
+    }
+    return id;
+  }
+
+  // Ends the game from outside, as closing the window does but without a key: xdotool's Alt+F4
+  // can leave Alt held on the display when the window goes before the keys come up, and under
+  // a window manager the next window would then take Alt for held. Its exit status.
+  std::optional<int> close_game() {
+    game_->signal(SIGTERM);
+    return game_->wait(10s);
+  }
+
+  Geometry geometry(const std::string& window) {
+    const std::string text =
+        run_tool({"xdotool", "getwindowgeometry", "--shell", window}, tool_env());
+    Geometry g;
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("X=(-?\\d+)"))) g.x = std::stoi(m[1]);
+    if (std::regex_search(text, m, std::regex("Y=(-?\\d+)"))) g.y = std::stoi(m[1]);
+    if (std::regex_search(text, m, std::regex("WIDTH=(\\d+)"))) g.w = std::stoi(m[1]);
+    if (std::regex_search(text, m, std::regex("HEIGHT=(\\d+)"))) g.h = std::stoi(m[1]);
+    return g;
+  }
+
+  // The window manager's frame around the window: left, right, top, bottom (none without one).
+  std::vector<int> frame_extents(const std::string& window) {
+    const std::string text = run_tool({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}, tool_env());
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("= (\\d+), (\\d+), (\\d+), (\\d+)"))) {
+      return {0, 0, 0, 0};
+    }
+    return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  }
+
+  std::vector<uint32_t> pixels(const std::string& window) {
+    return window_pixels(run_tool({"xwd", "-silent", "-id", window}, tool_env()));
+  }
+
+  // Waits for the handicap screen, whose yellow title stays put.
+  bool await_handicap_screen(const std::string& window) {
+    const auto deadline = Clock::now() + 60s;
+    while (Clock::now() < deadline && game_->running()) {
+      const std::vector<uint32_t> p = pixels(window);
+      if (std::count(p.begin(), p.end(), xrgb(14)) > 0) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  std::string errors() const { return read_file(err_path_); }
+
+  std::string folder_;
+  std::string display_;
+  std::string err_path_;
+  int runs_ = 0;
+  std::unique_ptr<Process> server_;
+  std::unique_ptr<Process> wm_;
+  std::unique_ptr<Process> game_;
+};
+
+std::string with_or_without(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+}
+INSTANTIATE_TEST_SUITE_P(Desktop, WindowOnDesktop, ::testing::Bool(), with_or_without);
+
+TEST_P(WindowOnDesktop, IsTitledSkywardGuardWithTheDrawnIcon) {
+  const std::string window = start_game();
+  ASSERT_FALSE(window.empty()) << "no window titled Skyward Guard\n" << errors();
+  // The icon as the desktop gets it: width, height, then ARGB pixels, one a number.
+  const std::string text =
+      run_tool({"xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON"}, tool_env());
+  std::vector<uint32_t> numbers;
+  const std::regex number("\\d+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    numbers.push_back(static_cast<uint32_t>(std::stoul(it->str())));
+  }
+  ASSERT_GE(numbers.size(), 2U + 48 * 48) << text.substr(0, 200);
+  EXPECT_EQ(numbers[0], 48U);
+  EXPECT_EQ(numbers[1], 48U);
+  const IconImage drawn = read_png(kIconFile);
+  ASSERT_EQ(drawn.rgba.size(), 48U * 48 * 4);
+  int differing = 0;
+  for (std::size_t i = 0; i < 48 * 48; ++i) {
+    const uint8_t* p = &drawn.rgba[i * 4];
+    const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    differing += numbers[2 + i] != argb;
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the window's icon unlike the drawn icon's";
+  EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
+}
+
+TEST_P(WindowOnDesktop, AScaleTooLargeIsLoweredWithOneLineAndTheTitleBarStaysOnScreen) {
+  const std::string window = start_game({"--scale", "5"});
+  ASSERT_FALSE(window.empty()) << errors();
+  const Geometry g = geometry(window);
+  EXPECT_EQ(g.w, 960);
+  EXPECT_EQ(g.h, 720);
+  const std::vector<int> frame = frame_extents(window);
+  EXPECT_GE(g.y - frame[2], 0) << "the title bar is above the screen: " << g;
+  EXPECT_LE(g.y + g.h + frame[3], kScreenH) << g;
+  EXPECT_EQ(close_game(), 128 + SIGTERM);
+  EXPECT_EQ(errors(),
+            "skyward-guard: --scale 5 is larger than the desktop's usable area (1280x1024); "
+            "using --scale 3\n");
+}
+
+TEST_P(WindowOnDesktop, AWindowLeftOffTheScreenOpensWithItsTitleBarOnIt) {
+  std::ofstream(settings_file()) << "window = 640x480-500-400\n";
+  const std::string window = start_game();
+  ASSERT_FALSE(window.empty()) << errors();
+  const Geometry g = geometry(window);
+  const std::vector<int> frame = frame_extents(window);
+  EXPECT_EQ(g.w, 640);
+  EXPECT_EQ(g.h, 480);
+  EXPECT_GE(g.y - frame[2], 0) << g;
+  EXPECT_GE(g.x - frame[0], 0) << g;
+  EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
+}
+
+TEST_P(WindowOnDesktop, WholeNumberScalingOpensInTheShapeOfWholeMultiples) {
+  const std::string window = start_game({"--integer-scaling", "on", "--scale", "3"});
+  ASSERT_FALSE(window.empty()) << errors();
+  EXPECT_EQ(geometry(window), (Geometry{geometry(window).x, geometry(window).y, 960, 800}));
+  // Pixels 3 by 4 fill it: the picture reaches the window's edges, no bars.
+  ASSERT_TRUE(await_handicap_screen(window)) << errors();
+  const std::vector<uint32_t> p = pixels(window);
+  ASSERT_EQ(p.size(), 960U * 800U);
+  const auto yellow = std::count(p.begin(), p.end(), xrgb(14));
+  // The title's yellow in whole 3x4 blocks.
+  EXPECT_EQ(yellow % 12, 0) << yellow;
+  EXPECT_GT(yellow, 0);
+  EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
+}
+
+TEST_P(WindowOnDesktop, LeavingFullscreenGivesBackTheWindowsSizePlaceAndPicture) {
+  const std::string window = start_game({"--scale", "2"});
+  ASSERT_FALSE(window.empty()) << errors();
+  ASSERT_TRUE(await_handicap_screen(window)) << errors();
+  const Geometry before = geometry(window);
+  const std::vector<uint32_t> shown = pixels(window);
+  run_tool({"xdotool", "key", "--window", window, "F11"}, tool_env());
+  std::this_thread::sleep_for(1500ms);
+  if (managed()) {
+    EXPECT_EQ(geometry(window), (Geometry{0, 0, kScreenW, kScreenH})) << "not fullscreen";
+  }
+  run_tool({"xdotool", "key", "--window", window, "F11"}, tool_env());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(geometry(window), before);
+  const std::vector<uint32_t> back = pixels(window);
+  ASSERT_EQ(back.size(), shown.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < back.size(); ++i) differing += back[i] != shown[i];
+  // The blinking of one line of the screen aside, the same picture, not an enlarged part of it.
+  EXPECT_LT(differing, static_cast<int>(back.size() / 50))
+      << differing << " of " << back.size() << " pixels changed";
+  EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
+}
+
+TEST_P(WindowOnDesktop, TheSettingsFileRemembersTheWindowBetweenRuns) {
+  const std::string mine = "# my own\nvolume = 30   # quiet\n\nscanlines = off\n";
+  std::ofstream(settings_file()) << mine;
+  std::string window = start_game();
+  ASSERT_FALSE(window.empty()) << errors();
+  run_tool({"xdotool", "windowsize", "--sync", window, "700", "500"}, tool_env());
+  run_tool({"xdotool", "windowmove", "--sync", window, "100", "80"}, tool_env());
+  std::this_thread::sleep_for(500ms);
+  const Geometry left = geometry(window);
+  EXPECT_EQ(left.w, 700);
+  EXPECT_EQ(left.h, 500);
+  ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
+  const std::string written = read_file(settings_file());
+  EXPECT_EQ(written.rfind(mine, 0), 0U) << "the player's lines were not kept first\n" << written;
+  EXPECT_NE(written.find("\nwindow = 700x500+"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nfullscreen = off\n"), std::string::npos) << written;
+
+  // Opened again as it was left; then closed in fullscreen.
+  window = start_game();
+  ASSERT_FALSE(window.empty()) << errors();
+  EXPECT_EQ(geometry(window), left);
+  run_tool({"xdotool", "key", "--window", window, "F11"}, tool_env());
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
+  const std::string fullscreen = read_file(settings_file());
+  EXPECT_NE(fullscreen.find("\nfullscreen = on\n"), std::string::npos) << fullscreen;
+  EXPECT_NE(fullscreen.find("\nwindow = 700x500+"), std::string::npos)
+      << "the size to come back to is the window's, not the screen's\n"
+      << fullscreen;
+  EXPECT_EQ(fullscreen.rfind(mine, 0), 0U) << fullscreen;
+
+  if (managed()) {
+    // Opens in fullscreen, and leaving it gives back the remembered window.
+    window = start_game();
+    ASSERT_FALSE(window.empty()) << errors();
+    EXPECT_EQ(geometry(window), (Geometry{0, 0, kScreenW, kScreenH}));
+    run_tool({"xdotool", "key", "--window", window, "F11"}, tool_env());
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(geometry(window), left);
+    EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
+  }
+}
+
+// The reads (the program's looks at the keyboard) at which a right arrow went into the key
+// buffer, from a recording.
+std::vector<int64_t> right_arrow_reads(const std::string& recording) {
+  std::vector<int64_t> at;
+  int64_t reads = 0;
+  std::istringstream lines(recording);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("reads ", 0) == 0) reads = std::stoll(line.substr(6));
+    if (line == "key right") at.push_back(reads);
+  }
+  return at;
+}
+
+TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
+  if (managed()) GTEST_SKIP() << "the keyboard's repeat does not depend on the window manager";
+  for (const bool desktop : {false, true}) {
+    const std::string recording = folder_ + (desktop ? "/desktop.rec" : "/host.rec");
+    std::vector<std::string> args{"--record", recording};
+    if (desktop) args.insert(args.end(), {"--key-repeat", "desktop"});
+    const std::string window = start_game(args);
+    ASSERT_FALSE(window.empty()) << errors();
+    ASSERT_TRUE(await_handicap_screen(window)) << errors();
+    // Handicap 5, warhead 9, any key: a battle, which reads the keyboard once a pass.
+    const auto type = [&](const std::vector<std::string>& keys) {
+      std::vector<std::string> argv{"xdotool", "key", "--window", window, "--delay", "30"};
+      argv.insert(argv.end(), keys.begin(), keys.end());
+      run_tool(argv, tool_env());
+    };
+    type({"5", "Return"});
+    std::this_thread::sleep_for(1500ms);
+    type({"9"});
+    std::this_thread::sleep_for(1000ms);
+    type({"space"});
+    std::this_thread::sleep_for(1500ms);
+    // Held as a player holds it: through the X server, which repeats it as a desktop would.
+    run_tool({"xdotool", "windowfocus", "--sync", window}, tool_env());
+    run_tool({"xdotool", "keydown", "Right"}, tool_env());
+    std::this_thread::sleep_for(1200ms);
+    run_tool({"xdotool", "keyup", "Right"}, tool_env());
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
+    const std::vector<int64_t> at = right_arrow_reads(read_file(recording));
+    std::string seen;
+    for (const int64_t r : at) seen += " " + std::to_string(r);
+    SCOPED_TRACE((desktop ? "desktop:" : "host:") + seen);
+    ASSERT_GE(at.size(), 3U);
+    // The battle looks at the keyboard about once every 40 ms pass while no key waits, twice a
+    // pass while one does: the reads are a rough clock.
+    if (!desktop) {
+      // The first repeat after 250 ms, then one a pass, the desktop's own repeats left out: over
+      // 1.2 s, about 1 + 1 + 950 / 40 presses, none two to a pass.
+      EXPECT_GE(at[1] - at[0], 5);
+      EXPECT_LE(at[1] - at[0], 10);
+      // A busy moment may bring one repeat late and the next on time.
+      int uneven = 0;
+      for (std::size_t i = 2; i < at.size(); ++i) {
+        uneven += at[i] == at[i - 1] || at[i] - at[i - 1] > 3;
+      }
+      EXPECT_LE(uneven, 2) << "presses not one a pass";
+      EXPECT_GE(at.size(), 20U);
+      EXPECT_LE(at.size(), 32U);
+    } else {
+      // The X server's own: 660 ms to the first repeat.
+      EXPECT_GE(at[1] - at[0], 14);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sg::host

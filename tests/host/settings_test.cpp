@@ -1,0 +1,382 @@
+// Settings that last: the settings file's lines as options under the command line, the window's
+// state written back into it without losing the player's lines, atomically; and the host's own
+// repeat of held keys.
+#include "app/settings.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "host/key_repeat.hpp"
+#include "host/keys.hpp"
+#include "support/files.hpp"
+
+namespace sg::app {
+namespace {
+
+namespace fs = std::filesystem;
+using sg::testing::read_file;
+using sg::testing::test_dir;
+
+// ---- Reading the file --------------------------------------------------------------------------
+
+TEST(SettingsFile, SetsOptionsByTheirLongNames) {
+  Options o;
+  std::vector<std::string> problems;
+  apply_settings(
+      "# my settings\n"
+      "\n"
+      "scale = 3\n"
+      "  mute=on   # no sound at night\r\n"
+      "volume = 80\n"
+      "integer-scaling = yes\n"
+      "aspect = 1:1\n"
+      "scanlines = true\n"
+      "pause-on-focus-loss = 1\n"
+      "key-repeat = desktop\n"
+      "pass-ms = 55\n"
+      "fullscreen = on\n"
+      "fullscreen = off\n"
+      "window = 700x500+100-20",  // no newline at the end
+      o, problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.mute);
+  EXPECT_EQ(o.volume, 80);
+  EXPECT_TRUE(o.integer_scaling);
+  EXPECT_EQ(o.aspect, AspectOption::Square);
+  EXPECT_TRUE(o.scanlines);
+  EXPECT_TRUE(o.pause_on_focus_loss);
+  EXPECT_EQ(o.key_repeat, KeyRepeatOption::Desktop);
+  EXPECT_EQ(o.pass_ms, 55);
+  EXPECT_FALSE(o.fullscreen) << "a later line wins over an earlier one";
+  ASSERT_TRUE(o.window);
+  EXPECT_EQ(*o.window, (WindowGeometry{700, 500, true, 100, -20}));
+}
+
+TEST(SettingsFile, ABadLineIsNamedByItsNumberAndSkipped) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"scale = 11", "2: option --scale takes a whole number from 1 to 10, not '11'"},
+      {"colour = red", "2: unknown option 'colour'"},
+      {"scanlines", "2: not a setting: a line is \"name = value\""},
+      {"= 3", "2: not a setting"},
+      {"mute =", "2: 'mute' needs a value"},
+      {"--scale = 2", "2: a setting's name has no dashes: 'scale'"},
+      {"fullscreen = maybe", "2: option --fullscreen takes on or off, not 'maybe'"},
+      {"window = big", "2: option --window takes a size and place"},
+      // What one run does or writes has no place in a file that every run reads.
+      {"headless = on", "2: --headless belongs on the command line, not in the settings file"},
+      {"script = a.txt", "2: --script belongs on the command line"},
+      {"replay = game.rec", "2: --replay belongs on the command line"},
+      {"record = game.rec", "2: --record belongs on the command line"},
+      {"help = on", "2: --help belongs on the command line"},
+      {"version = on", "2: --version belongs on the command line"},
+      {"clock = 12:00:00.00", "2: --clock belongs on the command line"},
+      {"sound-log = s.txt", "2: --sound-log belongs on the command line"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::vector<std::string> problems;
+    apply_settings(std::string("volume = 7\n") + c.line + "\nscale = 2\n", o, problems);
+    ASSERT_EQ(problems.size(), 1U) << c.line;
+    EXPECT_EQ(problems[0].rfind(c.says, 0), 0U) << c.line << " -> " << problems[0];
+    EXPECT_EQ(o.volume, 7) << "the lines before a bad one count";
+    EXPECT_EQ(o.scale, 2) << "and so do the lines after it";
+    EXPECT_FALSE(o.headless);
+    EXPECT_TRUE(o.script_path.empty() && o.replay_path.empty() && o.record_path.empty());
+  }
+}
+
+std::optional<std::string> merge(const std::string& text, std::vector<const char*> args, Options& o,
+                                 std::vector<std::string>& problems) {
+  args.insert(args.begin(), "skyward-guard");
+  return options_with_settings(text, static_cast<int>(args.size()), args.data(), o, problems);
+}
+
+TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
+  Options o;
+  std::vector<std::string> problems;
+  ASSERT_FALSE(merge("scale = 3\naspect = 1:1\nkey-repeat = desktop\nvolume = 20\n",
+                     {"--scale", "2", "--key-repeat", "host"}, o, problems));
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.key_repeat, KeyRepeatOption::Host);
+  EXPECT_EQ(o.aspect, AspectOption::Square) << "what the command line leaves alone, the file sets";
+  EXPECT_EQ(o.volume, 20);
+
+  // A flag given on the command line cannot be turned off by the file, nor the other way round.
+  Options f;
+  ASSERT_FALSE(merge("fullscreen = off\n", {"--fullscreen"}, f, problems));
+  EXPECT_TRUE(f.fullscreen);
+  EXPECT_TRUE(problems.empty());
+
+  // A bad command line is still an error, and leaves the options as they were.
+  Options bad;
+  const auto error = merge("scale = 3\n", {"--scale", "zero"}, bad, problems);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("--scale"), std::string::npos) << *error;
+  EXPECT_EQ(bad.scale, 0);
+}
+
+TEST(SettingsFile, LivesUnderTheUsersConfigFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/tmp/cfg", "/home/ann", "/tmp/cfg/skyward-guard/settings.conf"},
+      {nullptr, "/home/ann", "/home/ann/.config/skyward-guard/settings.conf"},
+      {"", "/home/ann", "/home/ann/.config/skyward-guard/settings.conf"},
+      {"relative/cfg", "/home/ann", "/home/ann/.config/skyward-guard/settings.conf"},
+      {nullptr, nullptr, ""},
+      {"/tmp/cfg", nullptr, "/tmp/cfg/skyward-guard/settings.conf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(settings_path(c.xdg, c.home), c.expected)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+  const std::string help = usage_text();
+  EXPECT_NE(help.find("$XDG_CONFIG_HOME/skyward-guard/settings.conf"), std::string::npos);
+  EXPECT_NE(help.find("~/.config/skyward-guard/settings.conf"), std::string::npos);
+  EXPECT_NE(help.find("--key-repeat host|desktop"), std::string::npos);
+}
+
+TEST(WindowGeometryText, ReadsAndWritesSizeAndPlace) {
+  struct Case {
+    const char* text;
+    std::optional<WindowGeometry> expected;
+  };
+  const Case cases[] = {
+      {"960x720+32+48", WindowGeometry{960, 720, true, 32, 48}},
+      {"640x480", WindowGeometry{640, 480, false, 0, 0}},
+      {"640x480-10+0", WindowGeometry{640, 480, true, -10, 0}},
+      {"640x480+1920-5", WindowGeometry{640, 480, true, 1920, -5}},
+      {"0x480", std::nullopt},
+      {"640x", std::nullopt},
+      {"x480", std::nullopt},
+      {"640x480+10", std::nullopt},
+      {"640x480+10+20+30", std::nullopt},
+      {"640x480 +10+20", std::nullopt},
+      {"16385x480", std::nullopt},
+      {"640*480", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_window_geometry(c.text), c.expected) << c.text;
+    if (c.expected && c.expected->placed) {
+      EXPECT_EQ(format_window_geometry(*c.expected), c.text) << "written as it is read";
+    }
+  }
+}
+
+// ---- Writing the window's state back -----------------------------------------------------------
+
+TEST(SettingsFile, TheWindowsStateReplacesItsLinesAndKeepsEveryOther) {
+  const WindowState state{{800, 600, true, 40, -8}, true};
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"lines changed where they stand",
+       "# mine\nwindow = 640x480+0+0\n\nscale = 2   # big\nfullscreen = off\n# end\n",
+       "# mine\nwindow = 800x600+40-8\n\nscale = 2   # big\nfullscreen = on\n# end\n"},
+      {"missing lines added at the end, after a last line without its newline", "volume = 30",
+       "volume = 30\nwindow = 800x600+40-8\nfullscreen = on\n"},
+      {"later copies dropped, which would win over the first",
+       "window=1x1\nmute = on\nwindow = 2x2\nfullscreen=on\nfullscreen = off\n",
+       "window = 800x600+40-8\nmute = on\nfullscreen = on\n"},
+      {"a bad line is the player's to mend: kept", "scanlines\nwindow\n",
+       "scanlines\nwindow\nwindow = 800x600+40-8\nfullscreen = on\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(with_window_state(c.before, state), c.after) << c.name;
+  }
+  // A new file says what it is, and reads back as the state written.
+  const std::string fresh = with_window_state("", state);
+  EXPECT_EQ(fresh.rfind("# ", 0), 0U) << fresh;
+  Options o;
+  std::vector<std::string> problems;
+  apply_settings(fresh, o, problems);
+  EXPECT_TRUE(problems.empty());
+  ASSERT_TRUE(o.window);
+  EXPECT_EQ(*o.window, state.windowed);
+  EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(SettingsFile, IsReplacedWholeInFoldersMadeOnTheWay) {
+  const fs::path dir = test_dir("settings");
+  const std::string path = (dir / "a" / "b" / "settings.conf").string();
+  std::string error;
+  ASSERT_TRUE(write_file_atomically(path, "scale = 2\n", error)) << error;
+  EXPECT_EQ(read_file(path), "scale = 2\n");
+
+  // Replaced, keeping the player's permissions, with nothing left beside it.
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(write_file_atomically(path, "scale = 3\n", error)) << error;
+  EXPECT_EQ(read_file(path), "scale = 3\n");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600U);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "a" / "b")) ++entries;
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+
+  // A file linked from elsewhere stays a link; its target takes the new text.
+  const fs::path target = dir / "dotfiles" / "settings.conf";
+  fs::create_directories(target.parent_path());
+  std::ofstream(target) << "mute = on\n";
+  const fs::path link = dir / "link" / "settings.conf";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(write_file_atomically(link.string(), "mute = off\n", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(target), "mute = off\n");
+
+  // Where the folder cannot be made, it says why and writes nothing.
+  std::ofstream(dir / "plain") << "x";
+  EXPECT_FALSE(write_file_atomically((dir / "plain" / "settings.conf").string(), "y", error));
+  EXPECT_NE(error.find("plain"), std::string::npos) << error;
+}
+
+// ---- The real program
+// ----------------------------------------------------------------------------
+
+// Runs the program with this settings file and no display; returns what it wrote to stderr.
+std::string run_with_settings(const fs::path& dir, const std::string& settings,
+                              const std::string& args, int& status) {
+  fs::create_directories(dir / "config" / "skyward-guard");
+  std::ofstream(dir / "config" / "skyward-guard" / "settings.conf") << settings;
+  std::ofstream(dir / "script.txt") << "wait 10\n";
+  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              "-u SDL_VIDEODRIVER XDG_CONFIG_HOME='" + dir.string() + "/config' '" +
+                              SG_BINARY + "' " + args + " 2>stderr.txt >/dev/null";
+  const int raw = std::system(command.c_str());
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return read_file(dir / "stderr.txt");
+}
+
+TEST(SettingsFile, IsReadForTheWindowAndNeverForAHeadlessRun) {
+  const fs::path dir = test_dir("settings");
+  const std::string settings = "# mine\nscale = 2\npass-ms = slow\nheadless = on\n";
+  const std::string file = (dir / "config" / "skyward-guard" / "settings.conf").string();
+  int status = -1;
+  // For the window: both bad lines named with their numbers, then the window cannot open here.
+  const std::string window = run_with_settings(dir, settings, "--mute", status);
+  EXPECT_EQ(status, 1) << window;
+  EXPECT_NE(window.find("skyward-guard: " + file +
+                        ":3: option --pass-ms takes a whole number from 1 to 1000, not 'slow'; "
+                        "line skipped\n"),
+            std::string::npos)
+      << window;
+  EXPECT_NE(window.find(file + ":4: --headless belongs on the command line"), std::string::npos)
+      << window;
+  EXPECT_NE(window.find("cannot open a window"), std::string::npos) << "a bad line is never fatal\n"
+                                                                    << window;
+
+  const std::string headless =
+      run_with_settings(dir, settings, "--headless --script script.txt", status);
+  EXPECT_EQ(status, 0) << headless;
+  EXPECT_EQ(headless, "") << "a headless run read the settings file";
+  EXPECT_EQ(read_file(file), settings) << "and nothing was written back";
+}
+
+}  // namespace
+}  // namespace sg::app
+
+// ---- The host's key repeat
+// -----------------------------------------------------------------------
+
+namespace sg::host {
+namespace {
+
+TEST(KeyRepeater, AHeldKeyRepeatsAfter250MsThenEveryPeriod) {
+  constexpr machine::Key kRight{0, kScanRight};
+  constexpr machine::Key kUp{0, kScanUp};
+  constexpr int kCodeRight = 1;
+  constexpr int kCodeUp = 2;
+  struct Step {
+    enum Kind { Press, Release, ReleaseAll, Tick } kind;
+    int64_t at_us;
+    int code = 0;
+    std::vector<machine::Key> typed = {};
+    int64_t next_due_after = -1;  // when the next repeat falls due after this step
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the first repeat waits 250 ms, the next ones one period each",
+       {{Step::Press, 1'000, kCodeRight, {}, 251'000},
+        {Step::Tick, 250'999, 0, {}, 251'000},
+        {Step::Tick, 251'000, 0, {kRight}, 291'000},
+        {Step::Tick, 290'000, 0, {}, 291'000},
+        {Step::Tick, 291'000, 0, {kRight}, 331'000},
+        {Step::Tick, 331'500, 0, {kRight}, 371'000}}},
+      {"late: one repeat, not a burst, and the rate goes on from then",
+       {{Step::Press, 0, kCodeRight, {}, 250'000},
+        {Step::Tick, 1'000'000, 0, {kRight}, 1'040'000},
+        {Step::Tick, 1'040'000, 0, {kRight}, 1'080'000}}},
+      {"released: no more",
+       {{Step::Press, 0, kCodeRight, {}, 250'000},
+        {Step::Tick, 250'000, 0, {kRight}, 290'000},
+        {Step::Release, 260'000, kCodeRight, {}, -1},
+        {Step::Tick, 400'000, 0, {}, -1}}},
+      {"two held keys repeat each on its own time; one released leaves the other",
+       {{Step::Press, 0, kCodeRight, {}, 250'000},
+        {Step::Press, 100'000, kCodeUp, {}, 250'000},
+        {Step::Tick, 250'000, 0, {kRight}, 290'000},
+        {Step::Tick, 350'000, 0, {kRight, kUp}, 390'000},
+        {Step::Release, 360'000, kCodeRight, {}, 390'000},
+        {Step::Tick, 390'000, 0, {kUp}, 430'000}}},
+      {"pressed again: the wait starts again",
+       {{Step::Press, 0, kCodeRight, {}, 250'000},
+        {Step::Press, 200'000, kCodeRight, {}, 450'000},
+        {Step::Tick, 300'000, 0, {}, 450'000}}},
+      {"the keyboard lost: every key let go",
+       {{Step::Press, 0, kCodeRight, {}, 250'000},
+        {Step::Press, 0, kCodeUp, {}, 250'000},
+        {Step::ReleaseAll, 10'000, 0, {}, -1},
+        {Step::Tick, 300'000, 0, {}, -1}}},
+  };
+  for (const Case& c : cases) {
+    KeyRepeater repeater(40'000);
+    const std::vector<machine::Key> keys_of[] = {{}, {kRight}, {kUp}};
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      std::vector<machine::Key> typed;
+      switch (step.kind) {
+        case Step::Press:
+          repeater.press(step.code, keys_of[step.code][0], step.at_us);
+          break;
+        case Step::Release:
+          repeater.release(step.code);
+          break;
+        case Step::ReleaseAll:
+          repeater.release_all();
+          break;
+        case Step::Tick:
+          repeater.tick(step.at_us, typed);
+          break;
+      }
+      EXPECT_EQ(typed, step.typed) << c.name << ", step " << i;
+      EXPECT_EQ(repeater.next_due_us(), step.next_due_after) << c.name << ", step " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sg::host
