@@ -22,6 +22,7 @@
 
 #include "host/key_repeat.hpp"
 #include "host/keys.hpp"
+#include "host/real_time.hpp"
 #include "host/scaling.hpp"
 #include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
@@ -153,7 +154,10 @@ class QuietErrors {
 class SdlHost final : public machine::Host {
  public:
   SdlHost(machine::Machine& machine, const SdlOptions& options)
-      : machine_(machine), options_(options), repeater_(options.pass_period_us) {
+      : machine_(machine),
+        options_(options),
+        pacer_(options.pass_period_us),
+        repeater_(options.pass_period_us) {
     if (options_.replay) replay_.emplace(std::move(*options_.replay));
     options_.replay.reset();
   }
@@ -167,7 +171,7 @@ class SdlHost final : public machine::Host {
   void wait_for_input() override;
   int64_t now_us() override;
   void wait_until(int64_t t_us) override;
-  void start_pacing() override { last_pass_us_ = now_us(); }
+  void start_pacing() override { pacer_.start(now_us()); }
   void pace_pass() override;
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
@@ -233,13 +237,11 @@ class SdlHost final : public machine::Host {
 
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
-  int64_t last_pass_us_ = -1;
 
-  // Pause.
-  bool paused_ = false;
+  // Time: the program's clock and the battle's passes on it.
+  PausableClock clock_;
+  PassPacer pacer_;
   bool paused_by_focus_ = false;
-  int64_t pause_began_raw_us_ = 0;
-  int64_t paused_total_us_ = 0;
 
   // Presenting.
   int64_t last_present_us_ = -kFrameUs;
@@ -429,7 +431,7 @@ int64_t SdlHost::raw_us() const {
 
 // The machine's time leaves out every pause, so waits and passes go on where they stopped.
 int64_t SdlHost::now_us() {
-  return (paused_ ? pause_began_raw_us_ : raw_us()) - paused_total_us_;
+  return clock_.now_us(raw_us());
 }
 
 machine::TimeOfDay SdlHost::time_of_day() {
@@ -473,20 +475,7 @@ void SdlHost::wait_until(int64_t t_us) {
 
 void SdlHost::pace_pass() {
   service();
-  const int64_t now = now_us();
-  if (last_pass_us_ < 0) {
-    last_pass_us_ = now;
-    return;
-  }
-  const int64_t target = last_pass_us_ + options_.pass_period_us;
-  if (now >= target) {
-    // The pass took longer than its period: start counting again rather than rush to catch up.
-    last_pass_us_ = now;
-    return;
-  }
-  wait_until(target);
-  // Counting from the target rather than the moment of waking keeps the rate exact.
-  last_pass_us_ = target;
+  wait_until(pacer_.next_due(now_us()));
 }
 
 void SdlHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
@@ -514,7 +503,7 @@ void SdlHost::service() {
     throw machine::ProgramExit(128 + signal_number);
   }
   drain_events();
-  while (paused_) wait_while_paused();
+  while (clock_.paused()) wait_while_paused();
   if (audio_ && !audio_->running()) {
     audio_.reset();
     std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
@@ -551,15 +540,8 @@ void SdlHost::idle_until(int64_t wake_us) {
 // ---- Pause -----------------------------------------------------------------------------------
 
 void SdlHost::set_paused(bool paused) {
-  if (paused == paused_) return;
-  const int64_t raw = raw_us();
-  if (paused) {
-    pause_began_raw_us_ = raw;
-  } else {
-    paused_total_us_ += raw - pause_began_raw_us_;
-    paused_by_focus_ = false;
-  }
-  paused_ = paused;
+  if (!clock_.set_paused(paused, raw_us())) return;
+  if (!paused) paused_by_focus_ = false;
   if (audio_) audio_->set_paused(paused);
   force_present_ = true;
 }
@@ -595,7 +577,7 @@ void SdlHost::drain_events() {
 }
 
 void SdlHost::deliver_keys() {
-  if (paused_) {
+  if (clock_.paused()) {
     typed_.clear();  // keys typed while paused reach nothing
     return;
   }
@@ -635,7 +617,7 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
       if (first) take_screenshot();
       break;
     case WindowKey::Pause:
-      if (first) set_paused(!paused_);
+      if (first) set_paused(!clock_.paused());
       break;
     case WindowKey::None:
       break;
@@ -710,14 +692,14 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The releases of keys held now go to another window.
           repeater_.release_all();
-          if (options_.pause_on_focus_loss && !paused_) {
+          if (options_.pause_on_focus_loss && !clock_.paused()) {
             set_paused(true);
             paused_by_focus_ = true;
           }
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // A pause asked for with the Pause key lasts until that key ends it.
-          if (paused_ && paused_by_focus_) set_paused(false);
+          if (clock_.paused() && paused_by_focus_) set_paused(false);
           break;
         default:
           break;
@@ -821,10 +803,10 @@ void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
   for (const PadEvent& event : events) {
     switch (event.kind) {
       case PadEvent::Kind::Key:
-        if (!paused_) typed_.push_back(event.key);
+        if (!clock_.paused()) typed_.push_back(event.key);
         break;
       case PadEvent::Kind::Pause:
-        set_paused(!paused_);
+        set_paused(!clock_.paused());
         break;
       case PadEvent::Kind::DigitChanged:
         shown_digit_ = event.digit;
@@ -975,7 +957,7 @@ void SdlHost::draw_picture() {
   const SDL_Rect target{area.x, area.y, area.w, area.h};
   SDL_RenderCopy(renderer_, picture_texture_, nullptr, &target);
   draw_scanlines(area);
-  if (paused_) draw_mark("PAUSED", area, true);
+  if (clock_.paused()) draw_mark("PAUSED", area, true);
   if (digit_shown_until_us_ >= 0) {
     draw_mark("DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT", area, false);
   }
