@@ -21,6 +21,7 @@
 #include "host/record.hpp"
 #include "host/sdl/overlay.hpp"
 #include "host/sdl/screenshot.hpp"
+#include "host/support/sdl_events.hpp"
 #include "machine/font.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using machine::Key;
+using testing::key_event;
+using testing::push_key;
+using testing::push_window_event;
+using testing::window_event;
 
 using sg::testing::read_file;
 
@@ -56,20 +61,6 @@ class WindowHost : public ::testing::Test {
     std::string error;
     host = open_sdl_host(machine, options, error);
     ASSERT_TRUE(host) << error;
-  }
-
-  void push_key(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    event.key.state = SDL_PRESSED;
-    SDL_PushEvent(&event);
-  }
-  void push_window_event(SDL_WindowEventID id) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = static_cast<Uint8>(id);
-    SDL_PushEvent(&event);
   }
 
   std::vector<Key> taken_keys() {
@@ -171,21 +162,6 @@ void push_later(std::vector<std::pair<std::chrono::milliseconds, SDL_Event>> eve
     std::this_thread::sleep_for(delay);
     SDL_PushEvent(&event);
   }
-}
-
-SDL_Event key_event(SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.sym = key;
-  event.key.state = SDL_PRESSED;
-  return event;
-}
-
-SDL_Event window_event(SDL_WindowEventID id) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = static_cast<Uint8>(id);
-  return event;
 }
 
 TEST_F(WindowHost, PauseStopsTheClockTheTonesAndTheKeys) {

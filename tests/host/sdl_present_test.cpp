@@ -11,11 +11,15 @@
 
 #include "host/scaling.hpp"
 #include "host/sdl/sdl_host.hpp"
+#include "host/support/sdl_events.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
 
 namespace sg::host {
 namespace {
+
+using testing::push_key;
+using testing::push_window_event;
 
 // Longer than the shortest time between two frames, so that a frame due is shown within it.
 constexpr int64_t kSettleUs = 60'000;
@@ -38,20 +42,6 @@ class Presenting : public ::testing::Test {
   // Lets the host take its events and show what is due.
   void settle() { host->wait_until(host->now_us() + kSettleUs); }
   size_t frames() const { return shown.size(); }
-
-  void push_window_event(SDL_WindowEventID id) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = static_cast<Uint8>(id);
-    SDL_PushEvent(&event);
-  }
-  void push_key(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    event.key.state = SDL_PRESSED;
-    SDL_PushEvent(&event);
-  }
 
   machine::Machine machine;
   SdlOptions options;

@@ -5,17 +5,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -25,18 +22,16 @@
 
 #include "host/sdl/window_geometry.hpp"
 #include "host/sdl/window_icon.hpp"
-#include "machine/palette.hpp"
+#include "host/support/x_display.hpp"
 #include "support/files.hpp"
-
-extern char** environ;
 
 namespace sg::host {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using sg::testing::read_file;
+using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the tests' vocabulary
 
 // ---- The pure decisions ------------------------------------------------------------------------
 
@@ -150,152 +145,6 @@ TEST(WindowIcon, IsTheProjectsDrawnIconBuiltIn) {
   EXPECT_GT(opaque, 48 * 48 / 4) << "an icon that is mostly see-through";
 }
 
-// ---- Processes ---------------------------------------------------------------------------------
-
-bool installed(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// This process's environment without its display and settings folder, plus the given entries.
-std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool dropped = false;
-    for (const char* name :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_CONFIG_HOME="}) {
-      dropped = dropped || entry.rfind(name, 0) == 0;
-    }
-    if (!dropped) env.push_back(entry);
-  }
-  env.insert(env.end(), entries.begin(), entries.end());
-  return env;
-}
-
-// A child process that dies with the test.
-class Process {
- public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd,
-          int stderr_fd, int fd3 = -1) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(stdout_fd >= 0 ? stdout_fd : null_fd, 1);
-      dup2(stderr_fd >= 0 ? stderr_fd : null_fd, 2);
-      if (fd3 >= 0) dup2(fd3, 3);
-      for (int fd = 4; fd < 256; ++fd) close(fd);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-  }
-  ~Process() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  bool running() { return !poll_exit(); }
-  std::optional<int> wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!poll_exit() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    return status_;
-  }
-  void signal(int number) { kill(pid_, number); }
-
- private:
-  bool poll_exit() {
-    if (status_ || pid_ <= 0) return true;
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Runs a tool to its end (killing it after the timeout) and returns what it wrote.
-std::string run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     std::chrono::milliseconds timeout = 10s, int* status = nullptr) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  Process p(argv, env, out[1], -1);
-  close(out[1]);
-  std::string text;
-  const auto deadline = Clock::now() + timeout;
-  char buffer[65536];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{out[0], POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  const auto result = p.wait(1s);
-  if (status) *status = result.value_or(-1);
-  return text;
-}
-
-// The window's picture, taken by the X server's window dump tool, as 0xRRGGBB pixels.
-std::vector<uint32_t> window_pixels(const std::string& xwd) {
-  const auto field = [&](std::size_t index) -> uint32_t {
-    const std::size_t at = index * 4;
-    if (at + 4 > xwd.size()) return 0;
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(xwd[at + i]);
-    return v;
-  };
-  const uint32_t header_size = field(0);
-  const uint32_t height = field(5);
-  const uint32_t byte_order = field(7);
-  const uint32_t bits_per_pixel = field(11);
-  const uint32_t bytes_per_line = field(12);
-  const uint32_t colours = field(19);
-  const uint32_t width = field(20);
-  const std::size_t start = header_size + std::size_t{colours} * 12;
-  std::vector<uint32_t> pixels;
-  if (bits_per_pixel != 32 || start + std::size_t{height} * bytes_per_line > xwd.size()) {
-    return pixels;
-  }
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const auto* p =
-          reinterpret_cast<const unsigned char*>(xwd.data() + start + y * bytes_per_line + x * 4);
-      const uint32_t v = byte_order == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24)
-                                         : (uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-      pixels.push_back(v & 0xFFFFFF);
-    }
-  }
-  return pixels;
-}
-
-uint32_t xrgb(uint8_t colour) {
-  const machine::Rgb c = machine::kAdapterColours[colour];
-  return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-}
-
 struct Geometry {
   int x = -1;
   int y = -1;
@@ -327,26 +176,8 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
               std::regex_replace(info->name(), std::regex("/"), "_");
     fs::remove_all(folder_);
     fs::create_directories(folder_ + "/config/skyward-guard");
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    server_ =
-        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
-                                                           "0", screen, "-nolisten", "tcp"},
-                                  environment_with({}), -1, -1, fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    char buffer[32];
-    while (number.find('\n') == std::string::npos && poll(&fd, 1, 10'000) > 0) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    ASSERT_FALSE(number.empty()) << "the virtual display did not start";
-    display_ = ":" + number;
+    display_ = std::make_unique<VirtualDisplay>(kScreenW, kScreenH);
+    ASSERT_FALSE(display_->name().empty()) << "the virtual display did not start";
     if (managed()) {
       wm_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
                                       tool_env(), -1, -1);
@@ -366,13 +197,13 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     if (wm_) wm_->signal(SIGTERM);
     if (wm_) wm_->wait(5s);
     wm_.reset();
-    if (server_) server_->signal(SIGTERM);
-    if (server_) server_->wait(5s);
-    server_.reset();
+    display_.reset();
   }
 
   bool managed() const { return GetParam(); }
-  std::vector<std::string> tool_env() const { return environment_with({"DISPLAY=" + display_}); }
+  std::vector<std::string> tool_env() const {
+    return environment_with({"DISPLAY=" + display_->name()});
+  }
   std::string settings_file() const { return folder_ + "/config/skyward-guard/settings.conf"; }
 
   // Starts the game (without sound) with the settings folder of this test; returns its window.
@@ -382,11 +213,11 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> argv{SG_BINARY, "--mute", "--pass-ms", "40"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    game_ =
-        std::make_unique<Process>(argv,
-                                  environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
-                                                    "XDG_CONFIG_HOME=" + folder_ + "/config"}),
-                                  -1, err);
+    game_ = std::make_unique<Process>(
+        argv,
+        environment_with({"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy",
+                          "XDG_CONFIG_HOME=" + folder_ + "/config"}),
+        -1, err);
     close(err);
     const std::vector<std::string> search{"xdotool", "search", "--onlyvisible", "--name",
                                           "^Skyward Guard$"};
@@ -446,27 +277,20 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
   }
 
   std::vector<uint32_t> pixels(const std::string& window) {
-    return window_pixels(run_tool({"xwd", "-silent", "-id", window}, tool_env()));
+    return window_pixels(tool_env(), window);
   }
 
   // Waits for the handicap screen, whose yellow title stays put.
   bool await_handicap_screen(const std::string& window) {
-    const auto deadline = Clock::now() + 60s;
-    while (Clock::now() < deadline && game_->running()) {
-      const std::vector<uint32_t> p = pixels(window);
-      if (std::count(p.begin(), p.end(), xrgb(14)) > 0) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return !await_colour(tool_env(), window, xrgb(14), 0, *game_, 60s).empty();
   }
 
   std::string errors() const { return read_file(err_path_); }
 
   std::string folder_;
-  std::string display_;
   std::string err_path_;
   int runs_ = 0;
-  std::unique_ptr<Process> server_;
+  std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<Process> wm_;
   std::unique_ptr<Process> game_;
 };
@@ -638,9 +462,7 @@ TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
     ASSERT_TRUE(await_handicap_screen(window)) << errors();
     // Handicap 5, warhead 9, any key: a battle, which reads the keyboard once a pass.
     const auto type = [&](const std::vector<std::string>& keys) {
-      std::vector<std::string> argv{"xdotool", "key", "--window", window, "--delay", "30"};
-      argv.insert(argv.end(), keys.begin(), keys.end());
-      run_tool(argv, tool_env());
+      type_keys(tool_env(), window, keys);
     };
     type({"5", "Return"});
     std::this_thread::sleep_for(1500ms);

@@ -5,37 +5,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/scaling.hpp"
-#include "machine/palette.hpp"
+#include "host/support/x_display.hpp"
 #include "support/files.hpp"
-
-extern char** environ;
 
 namespace sg::host {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the tests' vocabulary
 
 // ---- The geometry ------------------------------------------------------------------------------
 
@@ -134,127 +125,6 @@ TEST(DefaultWindowScale, LeavesRoomOnTheDesktop) {
   EXPECT_EQ(default_window_scale(320, 240), 1) << "never smaller than the picture itself";
 }
 
-// ---- Processes ---------------------------------------------------------------------------------
-
-bool installed(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// The environment of this process without any display, plus the given settings; the game's
-// settings file is one of the tests' own, never the developer's.
-std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0) {
-      continue;
-    }
-    env.push_back(entry);
-  }
-  env.insert(env.end(), settings.begin(), settings.end());
-  const bool own_config = std::any_of(settings.begin(), settings.end(), [](const std::string& s) {
-    return s.rfind("XDG_CONFIG_HOME=", 0) == 0;
-  });
-  if (!own_config) {
-    env.push_back(std::string("XDG_CONFIG_HOME=") + SG_OUTPUT_DIR + "/sdl_window/config");
-  }
-  return env;
-}
-
-// A child process that dies with the test, its output going to files or pipes of ours.
-class Process {
- public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdout_fd,
-          int stderr_fd, int fd3 = -1, const std::string& folder = "") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(stdout_fd >= 0 ? stdout_fd : null_fd, 1);
-      dup2(stderr_fd >= 0 ? stderr_fd : null_fd, 2);
-      if (fd3 >= 0) dup2(fd3, 3);
-      for (int fd = 4; fd < 256; ++fd) close(fd);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-  }
-  ~Process() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  pid_t pid() const { return pid_; }
-  bool running() {
-    poll_exit();
-    return !status_;
-  }
-  // The exit status, or nullopt if the process is still running after the timeout.
-  std::optional<int> wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!poll_exit() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    return status_;
-  }
-  void signal(int number) { kill(pid_, number); }
-
- private:
-  bool poll_exit() {
-    if (status_ || pid_ <= 0) return true;
-    int raw = 0;
-    if (waitpid(pid_, &raw, WNOHANG) != pid_) return false;
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Runs a tool to its end (killing it after the timeout) and returns what it wrote.
-std::string run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     std::chrono::milliseconds timeout, int* status = nullptr,
-                     const std::string& folder = "") {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  Process p(argv, env, out[1], -1, -1, folder);
-  close(out[1]);
-  std::string text;
-  const auto deadline = Clock::now() + timeout;
-  char buffer[65536];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{out[0], POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  const auto result = p.wait(1s);
-  if (status) *status = result.value_or(-1);
-  return text;
-}
-
 using sg::testing::read_file;
 
 int count_lines(const std::string& text) {
@@ -285,41 +155,21 @@ class InAWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!installed("Xvfb") || !installed("xdotool")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    // The server picks a free display itself and writes its number to fd 3.
-    server_ =
-        new Process({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                    environment_with({}), -1, -1, fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd fd{fds[0], POLLIN, 0};
-    char buffer[32];
-    while (number.find('\n') == std::string::npos && poll(&fd, 1, 10'000) > 0) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (!number.empty()) display_ = ":" + number;
+    display_ = new VirtualDisplay(1024, 768);
   }
   static void TearDownTestSuite() {
-    if (server_) server_->signal(SIGTERM);
-    if (server_) server_->wait(5s);
-    delete server_;
-    server_ = nullptr;
-    display_.clear();
+    delete display_;
+    display_ = nullptr;
   }
   void SetUp() override {
     if (!installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     if (!installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    ASSERT_FALSE(display_.empty()) << "the virtual display did not start";
+    ASSERT_FALSE(display_->name().empty()) << "the virtual display did not start";
   }
 
   // Without a sound card the audio device would fail; its fallback is not what these test.
   std::vector<std::string> env() const {
-    return environment_with({"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"});
+    return environment_with({"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"});
   }
 
   // Starts the game in a folder of the test's own (where screenshots and recordings go), its
@@ -341,8 +191,9 @@ class InAWindow : public ::testing::Test {
     const std::string config = "XDG_CONFIG_HOME=" + folder_ + "/config";
     auto game = std::make_unique<Process>(
         argv,
-        with_sound ? environment_with({config, "DISPLAY=" + display_})
-                   : environment_with({config, "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}),
+        with_sound
+            ? environment_with({config, "DISPLAY=" + display_->name()})
+            : environment_with({config, "DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"}),
         out, err, -1, folder_);
     close(err);
     close(out);
@@ -359,25 +210,19 @@ class InAWindow : public ::testing::Test {
 
   // xdotool's status: it fails when the window is gone before the last key is released.
   int send_keys(const std::string& window, const std::vector<std::string>& keys) {
-    std::vector<std::string> argv{"xdotool", "key", "--window", window, "--delay", "30"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    int status = -1;
-    run_tool(argv, env(), 10s, &status);
-    return status;
+    return type_keys(env(), window, keys);
   }
 
   std::string errors() const { return read_file(err_path_); }
   std::string output() const { return read_file(out_path_); }
 
-  static Process* server_;
-  static std::string display_;
+  static VirtualDisplay* display_;
   std::string folder_;
   std::string err_path_;
   std::string out_path_;
 };
 
-Process* InAWindow::server_ = nullptr;
-std::string InAWindow::display_;
+VirtualDisplay* InAWindow::display_ = nullptr;
 
 TEST_F(InAWindow, OpensAndClosingItEndsTheRunWithStatus0) {
   auto game = start_game();
@@ -442,44 +287,6 @@ TEST_F(InAWindow, KeysTypedIntoTheWindowReachTheGame) {
       << shots[0];
 }
 
-// The window's picture, taken by the X server's window dump tool, as 0xRRGGBB pixels.
-std::vector<uint32_t> window_pixels(const std::string& xwd) {
-  const auto field = [&](std::size_t index) -> uint32_t {
-    const std::size_t at = index * 4;
-    if (at + 4 > xwd.size()) return 0;
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(xwd[at + i]);
-    return v;
-  };
-  const uint32_t header_size = field(0);
-  const uint32_t height = field(5);
-  const uint32_t byte_order = field(7);
-  const uint32_t bits_per_pixel = field(11);
-  const uint32_t bytes_per_line = field(12);
-  const uint32_t colours = field(19);
-  const uint32_t width = field(20);
-  const std::size_t start = header_size + std::size_t{colours} * 12;
-  std::vector<uint32_t> pixels;
-  if (bits_per_pixel != 32 || start + std::size_t{height} * bytes_per_line > xwd.size()) {
-    return pixels;
-  }
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const auto* p =
-          reinterpret_cast<const unsigned char*>(xwd.data() + start + y * bytes_per_line + x * 4);
-      const uint32_t v = byte_order == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24)
-                                         : (uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
-      pixels.push_back(v & 0xFFFFFF);
-    }
-  }
-  return pixels;
-}
-
-uint32_t xrgb(uint8_t colour) {
-  const machine::Rgb c = machine::kAdapterColours[colour];
-  return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-}
-
 TEST_F(InAWindow, ShowsTheIntroAndTheYellowHandicapTitle) {
   if (!installed("xwd")) GTEST_SKIP() << "xwd is not installed";
   auto game = start_game();
@@ -494,8 +301,7 @@ TEST_F(InAWindow, ShowsTheIntroAndTheYellowHandicapTitle) {
   bool yellow = false;
   const auto deadline = Clock::now() + 60s;
   while (!yellow && Clock::now() < deadline && game->running()) {
-    const std::vector<uint32_t> pixels =
-        window_pixels(run_tool({"xwd", "-silent", "-id", window}, env(), 10s));
+    const std::vector<uint32_t> pixels = window_pixels(env(), window);
     const std::set<uint32_t> seen(pixels.begin(), pixels.end());
     for (const auto& colours : emblem_colours) {
       bool all = true;
@@ -523,24 +329,6 @@ std::vector<uint32_t> png_pixels(const std::string& path, uint32_t& width) {
     pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
   }
   return pixels;
-}
-
-// Waits until at least `share` of the window shows that colour; returns its pixels then.
-std::vector<uint32_t> await_colour(const std::vector<std::string>& env, const std::string& window,
-                                   uint32_t colour, double share, Process& game,
-                                   std::chrono::seconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline && game.running()) {
-    std::vector<uint32_t> pixels =
-        window_pixels(run_tool({"xwd", "-silent", "-id", window}, env, 10s));
-    const auto count = std::count(pixels.begin(), pixels.end(), colour);
-    if (!pixels.empty() &&
-        static_cast<double>(count) >= share * static_cast<double>(pixels.size())) {
-      return pixels;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return {};
 }
 
 TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
