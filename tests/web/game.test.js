@@ -38,8 +38,18 @@ before(async () => {
   const dir = runNative(kNativeBattle, '09:15:00.00');
   const all = Array.from({ length: 61 }, (_, i) => readPgm(join(dir, `pass-${i}.pgm`)).pixels);
   rmSync(dir, { recursive: true, force: true });
-  assert.deepEqual(all[0], battlefield.pixels,
-    'the native battle should start on the kept picture');
+  // The headless `until` hands over where the program first waits: at the end of the battle's
+  // first pass, which has moved the sight from its place on the kept battlefield to the top left
+  // of the sky and may have launched a missile (its first pixels, on the top rows).
+  const expected = Buffer.from(battlefield.pixels);
+  for (const [x, y] of [[120, 100], [100, 0]]) {
+    sight.pixels.forEach((v, i) => { expected[(y + Math.floor(i / 21)) * 320 + x + (i % 21)] ^= v; });
+  }
+  const stray = [];
+  all[0].forEach((v, i) => { if (v !== expected[i]) stray.push({ x: i % 320, y: Math.floor(i / 320), v }); });
+  assert.ok(stray.every(({ y, v }) => y < 4 && v === 3),
+    `the native battle should start on the kept picture after its first pass; other pixels: ${
+      JSON.stringify(stray.filter(({ y, v }) => y >= 4 || v !== 3).slice(0, 8))}`);
   battlePictures = all.filter((p, i, list) => i === 0 || !p.equals(list[i - 1]));
   site = await startSite();
   chromium = await launchChromium();
