@@ -71,7 +71,9 @@
       image = context2d.createImageData(width, height);
       x = 0; y = 0; w = width; h = height;
     }
-    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    // Only the changed rows are copied: a blinking cursor touches a few of them.
+    const from = y * width * 4, to = (y + h) * width * 4;
+    image.data.set(Module.HEAPU8.subarray(pointer + from, pointer + to), from);
     context2d.putImageData(image, 0, 0, x, y, w, h);
     test.ready = true;
   }
