@@ -88,7 +88,7 @@
         this.blocks = []; this.offset = 0; this.queued = 0;
         this.port.onmessage = (e) => {
           if (e.data === 'clear') { this.blocks = []; this.offset = 0; this.queued = 0; return; }
-          if (e.data === 'listen') { this.heard = { first: -1, last: -1 }; return; }
+          if (e.data === 'listen') { this.heard = { first: -1, last: -1, count: 0 }; return; }
           if (e.data === 'heard') { this.port.postMessage({ heard: this.heard || null }); return; }
           this.blocks.push(e.data); this.queued += e.data.length;
           const max = ${MAX_QUEUED_S} * sampleRate, keep = ${KEEP_QUEUED_S} * sampleRate;
@@ -117,7 +117,7 @@
         return true;
       }
       // For the tests: the first and last sample played that was not silent, by the output's
-      // frame, since 'listen'; the first is told at once.
+      // frame, and how many were not, since 'listen'; the first is told at once.
       listen(out) {
         for (let i = 0; i < out.length; ++i) {
           if (out[i] === 0) continue;
@@ -126,6 +126,7 @@
             this.port.postMessage({ onset: this.heard.first });
           }
           this.heard.last = currentFrame + i;
+          ++this.heard.count;
         }
       }
     }
@@ -133,7 +134,11 @@
 
   const audio = { context: null, gain: null, post: null, clear: null, ready: false, on: true,
     path: 'none',
-    resting: false, waking: false, heardAt: 0, wokeInMs: 0, wakeFrom: 0, wakeAsked: 0, shift: 0 };
+    // Resting after a silence, or waking for a tone; when a sound was last heard; the module's
+    // clock as it was when a wake was asked for, and what it is ahead of the context's own.
+    resting: false, waking: false, heardAt: 0, wokeInMs: 0, wakeFrom: 0, wakeAsked: 0, shift: 0,
+    // The worklet's port, and what the test hooks hear through it.
+    port: null, onsetMs: -1, heardReply: null };
 
   function setupAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -548,7 +553,8 @@
       wokeInMs: audio.wokeInMs,
     }),
     // What the worklet plays from now on: listen() starts, heard() resolves to the first and last
-    // frame that was not silent (-1 for none) and the page's time when the first was played.
+    // frame that was not silent (-1 for none), how many were not, and the page's time when the
+    // first was played.
     listen: () => {
       if (!audio.port) return false;
       audio.onsetMs = -1;

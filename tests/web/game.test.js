@@ -270,6 +270,7 @@ test('sound: the output rests in a silence; a tone wakes it, played whole and on
 
     const kRate = 48000;
     const expected = (2 * 32 * 2048 * kRate) / 1193180;  // two tones of 32 units, in samples
+    const counts = {};
     for (const state of ['resting', 'playing']) {
       await page.evaluate(() => {
         window.sgTest.listen();
@@ -282,13 +283,20 @@ test('sound: the output rests in a silence; a tone wakes it, played whole and on
         keyAt: window.keyAt, audio: window.sgTest.audio() }));
       assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
       assert.ok(heard.first >= 0, `the refusal's tones should be heard (${state})`);
+      // Heard whole but for a few milliseconds, as headless Chromium's output may drop when it
+      // starts; the program, woken a little late, may leave a short silence between the two
+      // tones (as in any playing), not a long one.
       const span = heard.last - heard.first + 1;
-      assert.ok(Math.abs(span - expected) < 0.03 * expected, `the refusal should be heard whole ` +
-        `(${state}): ${span} samples from its first to its last, not ${Math.round(expected)}`);
+      assert.ok(span > 0.9 * expected && span < 1.25 * expected, `the refusal should be heard ` +
+        `whole (${state}): ${span} samples from its first to its last, not ${Math.round(expected)}`);
+      counts[state] = heard.count;
       const delay = heard.onsetMs - heard.keyAt;
       assert.ok(delay >= 0 && delay < 150, `the refusal should be heard soon after the key ` +
         `(${state}): ${delay.toFixed(0)} ms`);
     }
+    // The same tones, so about as many samples heard (a few at the zero crossings are silent).
+    assert.ok(Math.abs(counts.resting - counts.playing) < 0.1 * expected, 'as much of the ' +
+      `refusal heard after a rest as while playing: ${counts.resting} and ${counts.playing} samples`);
     assert.deepEqual(errors, []);
     await page.close();
   });
