@@ -10,7 +10,10 @@
 //   window.sgTest.samplesRendered() audio samples produced so far
 //   window.sgTest.ended            true once the program has ended; sgTest.exitStatus its status
 //   window.sgTest.key(name)        presses a key by the headless script's name (up, esc, 7, ...)
-//   window.sgTest.audio()          the sound output's path, state, rate, clock and latencies (extra)
+//   window.sgTest.audio()          the sound output's path, state, rate, clock, latencies, and
+//                                  whether it rests after a silence or wakes from it (extra)
+//   window.sgTest.listen(), heard() what the worklet plays from now on: its first and last frame
+//                                  not silent, and the page's time when the first was played
 // The canvas is #screen; the touch keys are buttons with data-key (the script key name they
 // type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
 // buttons are #btn-fullscreen, #btn-sound, #btn-pause, #btn-shot, #btn-record, #btn-replay.
@@ -23,6 +26,9 @@
   // latency cannot grow (the module sends only what lies ahead of the audio clock: a safety net).
   const MAX_QUEUED_S = 0.1;
   const KEEP_QUEUED_S = 0.03;
+  // After this long without a sound heard the output rests (suspended: the audio thread and the
+  // system's stream stop costing); the next tone wakes it, and waits in its queue meanwhile.
+  const REST_AFTER_MS = 2000;
   // Modifier bits, as the module's key map reads them.
   const MOD_SHIFT = 1, MOD_CTRL = 2, MOD_LEFT_ALT = 4, MOD_RIGHT_ALT = 8, MOD_CAPS = 16,
     MOD_NUM = 32;
@@ -65,7 +71,9 @@
       image = context2d.createImageData(width, height);
       x = 0; y = 0; w = width; h = height;
     }
-    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    // Only the changed rows are copied: a blinking cursor touches a few of them.
+    const from = y * width * 4, to = (y + h) * width * 4;
+    image.data.set(Module.HEAPU8.subarray(pointer + from, pointer + to), from);
     context2d.putImageData(image, 0, 0, x, y, w, h);
     test.ready = true;
   }
@@ -79,6 +87,9 @@
         super();
         this.blocks = []; this.offset = 0; this.queued = 0;
         this.port.onmessage = (e) => {
+          if (e.data === 'clear') { this.blocks = []; this.offset = 0; this.queued = 0; return; }
+          if (e.data === 'listen') { this.heard = { first: -1, last: -1, count: 0 }; return; }
+          if (e.data === 'heard') { this.port.postMessage({ heard: this.heard || null }); return; }
           this.blocks.push(e.data); this.queued += e.data.length;
           const max = ${MAX_QUEUED_S} * sampleRate, keep = ${KEEP_QUEUED_S} * sampleRate;
           if (this.queued > max) this.drop(this.queued - keep);
@@ -102,12 +113,32 @@
           if (this.offset === block.length) { this.blocks.shift(); this.offset = 0; }
         }
         out.fill(0, i);
+        if (this.heard) this.listen(out);
         return true;
+      }
+      // For the tests: the first and last sample played that was not silent, by the output's
+      // frame, and how many were not, since 'listen'; the first is told at once.
+      listen(out) {
+        for (let i = 0; i < out.length; ++i) {
+          if (out[i] === 0) continue;
+          if (this.heard.first < 0) {
+            this.heard.first = currentFrame + i;
+            this.port.postMessage({ onset: this.heard.first });
+          }
+          this.heard.last = currentFrame + i;
+          ++this.heard.count;
+        }
       }
     }
     registerProcessor('speaker-queue', SpeakerQueue);`;
 
-  const audio = { context: null, gain: null, post: null, ready: false, on: true, path: 'none' };
+  const audio = { context: null, gain: null, post: null, clear: null, ready: false, on: true,
+    path: 'none',
+    // Resting after a silence, or waking for a tone; when a sound was last heard; the module's
+    // clock as it was when a wake was asked for, and what it is ahead of the context's own.
+    resting: false, waking: false, heardAt: 0, wokeInMs: 0, wakeFrom: 0, wakeAsked: 0, shift: 0,
+    // The worklet's port, and what the test hooks hear through it.
+    port: null, onsetMs: -1, heardReply: null };
 
   function setupAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -120,6 +151,7 @@
     const ctx = audio.context;
     audio.gain = ctx.createGain();
     audio.gain.connect(ctx.destination);
+    audio.heardAt = performance.now();
     ctx.addEventListener('statechange', showSoundState);
     const fallback = () => {
       // Played on the page's own thread: a little more latency, the same samples.
@@ -143,6 +175,7 @@
           queued -= blocks[0].length - offset; blocks.shift(); offset = 0;
         }
       };
+      audio.clear = () => { blocks.length = 0; offset = 0; queued = 0; };
       node.connect(audio.gain);
       audio.path = 'script-processor';
       audio.ready = true;
@@ -153,6 +186,12 @@
         const node = new AudioWorkletNode(ctx, 'speaker-queue', { numberOfInputs: 0, outputChannelCount: [1] });
         node.connect(audio.gain);
         audio.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
+        audio.port = node.port;
+        node.port.onmessage = (e) => {
+          if (e.data.onset !== undefined) audio.onsetMs = performance.now();
+          if (e.data.heard !== undefined && audio.heardReply) audio.heardReply(e.data.heard);
+        };
+        audio.clear = () => node.port.postMessage('clear');
         audio.path = 'worklet';
         audio.ready = true;
       }, fallback);
@@ -162,13 +201,57 @@
     showSoundState();
   }
 
-  function soundPlaying() {
-    return audio.ready && audio.context.state === 'running';
+  // What the module posts: it rests the output once nothing has been heard for a while (all
+  // zeros, or the sound turned off), from the running state only.
+  function postAudio(samples) {
+    audio.post(samples);
+    let heard = false;
+    if (audio.on) {
+      for (let i = 0; i < samples.length && !heard; ++i) heard = samples[i] !== 0;
+    }
+    const now = performance.now();
+    if (heard) {
+      audio.heardAt = now;
+    } else if (now - audio.heardAt > REST_AFTER_MS && !audio.resting && !audio.waking &&
+               audio.context.state === 'running') {
+      // What is queued is silence: dropped, so that it does not delay the next tone.
+      audio.resting = true;
+      audio.clear();
+      audio.context.suspend();
+    }
+  }
+
+  // The module has a tone for a resting output: it plays again. Its clock stood still while it
+  // rested; while it wakes, the clock the module sees runs on from there in the page's time (the
+  // samples posted meanwhile wait in the queue), and once it plays it goes on from that.
+  function wakeAudio() {
+    if (!audio.resting || !audio.on) return;
+    audio.resting = false;
+    audio.waking = true;
+    audio.heardAt = performance.now();
+    audio.wakeFrom = audio.context.currentTime + audio.shift;
+    audio.wakeAsked = performance.now();
+    const woken = () => {
+      const now = performance.now();
+      audio.waking = false;
+      audio.wokeInMs = now - audio.wakeAsked;
+      audio.shift = audio.wakeFrom + audio.wokeInMs / 1000 - audio.context.currentTime;
+      showSoundState();
+    };
+    audio.context.resume().then(woken, woken);
+  }
+
+  // The clock the module renders ahead of, in seconds; negative while no sound plays.
+  function audioSeconds() {
+    if (!audio.ready) return -1;
+    if (audio.waking) return audio.wakeFrom + (performance.now() - audio.wakeAsked) / 1000;
+    return audio.context.state === 'running' ? audio.context.currentTime + audio.shift : -1;
   }
 
   function showSoundState() {
-    const waiting = (!audio.context || audio.context.state !== 'running') && audio.on && !ended;
-    $('sound-notice').hidden = !waiting;
+    const playing = audio.context &&
+      (audio.context.state === 'running' || audio.resting || audio.waking);
+    $('sound-notice').hidden = !(!playing && audio.on && !ended);
   }
 
   // Browsers start sound only after a gesture on the page; the output is made then, too (making
@@ -176,7 +259,7 @@
   function gesture() {
     if (!audio.on) return;
     if (!audio.context) setupAudio();
-    if (audio.context && audio.context.state !== 'running') {
+    if (audio.context && audio.context.state !== 'running' && !audio.resting && !audio.waking) {
       audio.context.resume().then(showSoundState, showSoundState);
     }
   }
@@ -465,6 +548,23 @@
       seconds: audio.context ? audio.context.currentTime : 0,
       baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
       outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
+      resting: audio.resting,
+      waking: audio.waking,
+      wokeInMs: audio.wokeInMs,
+    }),
+    // What the worklet plays from now on: listen() starts, heard() resolves to the first and last
+    // frame that was not silent (-1 for none), how many were not, and the page's time when the
+    // first was played.
+    listen: () => {
+      if (!audio.port) return false;
+      audio.onsetMs = -1;
+      audio.port.postMessage('listen');
+      return true;
+    },
+    heard: () => new Promise((ok) => {
+      if (!audio.port) { ok(null); return; }
+      audio.heardReply = (heard) => ok(heard && { ...heard, onsetMs: audio.onsetMs });
+      audio.port.postMessage('heard');
     }),
   };
   window.sgTest = test;
@@ -476,12 +576,12 @@
     sgPage: {
       present,
       sleep,
-      audioSeconds: () => (soundPlaying() ? audio.context.currentTime : -1),
+      audioSeconds,
       audioRate: () => (audio.context ? audio.context.sampleRate : SAMPLE_RATE),  // asked for
       postAudio: (pointer, count) => {
-        if (!audio.post) return;
-        audio.post(Module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + count));
+        if (audio.post) postAudio(Module.HEAPF32.slice(pointer >> 2, (pointer >> 2) + count));
       },
+      wakeAudio,
       ended: ended_,
       padDigit: (digit) => {
         // The shoulder buttons choose a digit, B types it: shown for a moment, as in the window.

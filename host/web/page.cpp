@@ -16,6 +16,7 @@ EM_JS(int, sg_page_time_of_day, (), {
 });
 EM_JS(double, sg_page_audio_seconds, (), { return Module.sgPage.audioSeconds(); });
 EM_JS(int, sg_page_audio_rate, (), { return Module.sgPage.audioRate(); });
+EM_JS(void, sg_page_wake_audio, (), { Module.sgPage.wakeAudio(); });
 EM_JS(void, sg_page_post_audio, (const float* samples, int count), {
   Module.sgPage.postAudio(samples, count);
 });
@@ -54,6 +55,9 @@ int audio_rate() {
 }
 void post_audio(const float* samples, int count) {
   sg_page_post_audio(samples, count);
+}
+void wake_audio() {
+  sg_page_wake_audio();
 }
 void sleep_ms(int ms) {
   sg_page_sleep(ms);

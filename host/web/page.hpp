@@ -23,6 +23,10 @@ double audio_seconds();
 int audio_rate();
 // Queues samples (mono floats) for the sound output.
 void post_audio(const float* samples, int count);
+// The page lets its sound output rest (suspended) after a stretch of silence, when
+// audio_seconds() is negative; this asks a resting output to play again. While it wakes, its
+// clock runs on from where it stopped and the samples posted meanwhile wait in its queue.
+void wake_audio();
 // Sleeps, letting the browser run, for about this long or until the page has something for the
 // program (a key, a pause): ASYNCIFY unwinds to the browser and rewinds on waking.
 void sleep_ms(int ms);

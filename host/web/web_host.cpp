@@ -229,6 +229,9 @@ void WebHost::start_speaker(int rate) {
 void WebHost::feed_sound() {
   if (const int rate = page::audio_rate(); rate != speaker_->sample_rate()) start_speaker(rate);
   const int rate = speaker_->sample_rate();
+  // A tone wakes a resting output, whose clock then runs on: the tone is rendered ahead of it
+  // as ever and heard whole, late by what the output takes to start again.
+  if (machine_.tones.sounding()) page::wake_audio();
   const double audio_s = page::audio_seconds();
   const bool on_audio = audio_s >= 0.0;
   const int64_t clock = on_audio ? std::llround(audio_s * rate) : raw_us() * rate / 1'000'000;

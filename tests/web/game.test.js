@@ -252,6 +252,55 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     await page.close();
   });
 
+// The sound output rests after a stretch of silence, and the next tone wakes it: the refusal a
+// prompt sounds for the up arrow (1000 Hz then 500 Hz, 32 units each) is played whole and soon.
+test('sound: the output rests in a silence; a tone wakes it, played whole and on time',
+  { timeout: 60000 }, async () => {
+    const { page, errors } = await openGame(chromium.browser, site.url);
+    await page.click('#screen');  // the gesture that starts the sound
+    await waitForText(page, '5=JUNIOR');
+    await page.waitForFunction(() => window.sgTest.audio().path === 'worklet', { timeout: 5000 });
+    await page.waitForFunction(() => window.sgTest.audio().resting &&
+      window.sgTest.audio().state === 'suspended', { timeout: 10000 }).catch(async () => {
+      assert.fail('the sound should rest after a silence: ' +
+        JSON.stringify(await page.evaluate(() => window.sgTest.audio())));
+    });
+    assert.equal(await page.$eval('#sound-notice', (e) => e.hidden), true,
+      'a resting output is no reason to ask for a gesture');
+
+    const kRate = 48000;
+    const expected = (2 * 32 * 2048 * kRate) / 1193180;  // two tones of 32 units, in samples
+    const counts = {};
+    for (const state of ['resting', 'playing']) {
+      await page.evaluate(() => {
+        window.sgTest.listen();
+        window.addEventListener('keydown', () => { window.keyAt = performance.now(); },
+          { once: true });
+      });
+      await page.keyboard.press('ArrowUp');
+      await pause(600);
+      const heard = await page.evaluate(async () => ({ ...(await window.sgTest.heard()),
+        keyAt: window.keyAt, audio: window.sgTest.audio() }));
+      assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
+      assert.ok(heard.first >= 0, `the refusal's tones should be heard (${state})`);
+      // Heard whole but for a few milliseconds, as headless Chromium's output may drop when it
+      // starts; the program, woken a little late, may leave a short silence between the two
+      // tones (as in any playing), not a long one.
+      const span = heard.last - heard.first + 1;
+      assert.ok(span > 0.9 * expected && span < 1.25 * expected, `the refusal should be heard ` +
+        `whole (${state}): ${span} samples from its first to its last, not ${Math.round(expected)}`);
+      counts[state] = heard.count;
+      const delay = heard.onsetMs - heard.keyAt;
+      assert.ok(delay >= 0 && delay < 150, `the refusal should be heard soon after the key ` +
+        `(${state}): ${delay.toFixed(0)} ms`);
+    }
+    // The same tones, so about as many samples heard (a few at the zero crossings are silent).
+    assert.ok(Math.abs(counts.resting - counts.playing) < 0.1 * expected, 'as much of the ' +
+      `refusal heard after a rest as while playing: ${counts.resting} and ${counts.playing} samples`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
 test('touch controls: the handicap typed and edited, a warhead, a launch; pause and screenshot',
   { timeout: 60000 }, async () => {
     const { page, errors } = await openGame(chromium.browser, site.url, { touch: true });

@@ -147,15 +147,31 @@ try {
   await pause(1000);
   const baseline = await cpuMedian(root);
   show('static page (baseline)', baseline);
+  // The same page with a text cursor blinking at the adapter's rate (a change every 8 frames of
+  // 60): headless Chromium makes a whole frame for each change, whatever its size, so this is what
+  // any page that shows the game's blinking cursor costs at the least.
+  await page.evaluate(() => {
+    const cursor = document.createElement('span');
+    cursor.textContent = '_';
+    document.body.appendChild(cursor);
+    setInterval(() => { cursor.style.visibility = cursor.style.visibility ? '' : 'hidden'; },
+      8000 / 60);
+  });
+  await pause(1000);
+  const blinking = await cpuMedian(root);
+  show('static page, a blinking cursor', blinking);
 
   await page.goto(site.url, { waitUntil: 'load' });
   // A click on the picture, as a player's first gesture: the page's sound starts with it.
   await page.click('#screen');
   await waitForText(page, '5=JUNIOR', 20000);
   await pause(1000);
+  // The intro's music is over: after two seconds of silence the sound output rests.
+  await pause(2500);
   const audio = await page.evaluate(() => (window.sgTest.audio ? window.sgTest.audio() : null));
   if (audio) {
-    console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}, ${audio.rate} Hz, ` +
+    console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}` +
+      `${audio.resting ? ' (resting)' : ''}, ${audio.rate} Hz, ` +
       `latency ${(1000 * (audio.baseLatency + audio.outputLatency)).toFixed(0)} ms`);
   }
   const idle = await cpuMedian(root, async () =>
@@ -176,9 +192,11 @@ try {
     (await page.evaluate(() => window.sgTest.screenText())).includes('NUV'));
   show(`game in a battle (handicap ${handicap})`, battle);
 
-  if (baseline && idle) {
-    console.log(`${'idle above the baseline'.padEnd(34)} ${(idle.total - baseline.total).toFixed(1)
-      .padStart(5)} points`);
+  for (const [label, base] of [['idle above the baseline', baseline],
+    ['idle above the blinking cursor', blinking]]) {
+    if (base && idle) {
+      console.log(`${label.padEnd(34)} ${(idle.total - base.total).toFixed(1).padStart(5)} points`);
+    }
   }
   await page.close();
 } finally {
