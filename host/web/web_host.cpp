@@ -52,7 +52,7 @@ machine::TimeOfDay browser_time_of_day() {
 }  // namespace
 
 WebHost::WebHost(machine::Machine& machine, WebOptions options)
-    : machine_(machine), options_(std::move(options)) {
+    : machine_(machine), options_(std::move(options)), pacer_(options_.pass_period_us) {
   start_speaker(page::audio_rate());
   if (options_.replay) replay_.emplace(std::move(*options_.replay));
   options_.replay.reset();
@@ -67,7 +67,7 @@ int64_t WebHost::raw_us() const {
 
 // The machine's time leaves out every pause, so waits and passes go on where they stopped.
 int64_t WebHost::now_us() {
-  return (paused_ ? pause_began_raw_us_ : raw_us()) - paused_total_us_;
+  return clock_.now_us(raw_us());
 }
 
 machine::TimeOfDay WebHost::time_of_day() {
@@ -106,20 +106,7 @@ void WebHost::wait_until(int64_t t_us) {
 
 void WebHost::pace_pass() {
   service();
-  const int64_t now = now_us();
-  if (last_pass_us_ < 0) {
-    last_pass_us_ = now;
-    return;
-  }
-  const int64_t target = last_pass_us_ + options_.pass_period_us;
-  if (now >= target) {
-    // The pass took longer than its period: start counting again rather than rush to catch up.
-    last_pass_us_ = now;
-    return;
-  }
-  wait_until(target);
-  // Counting from the target rather than the moment of waking keeps the rate exact.
-  last_pass_us_ = target;
+  wait_until(pacer_.next_due(now_us()));
 }
 
 void WebHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
@@ -135,7 +122,7 @@ void WebHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&
 }
 
 void WebHost::service() {
-  while (paused_) {
+  while (clock_.paused()) {
     page::sleep_ms(kPausedLookMs);
     typed_.clear();  // keys typed while paused reach nothing
     if (force_present_) present(now_us());
@@ -166,15 +153,8 @@ void WebHost::idle_until(int64_t wake_us) {
 // ---- Pause, keys and the pad -----------------------------------------------------------------
 
 void WebHost::set_paused(bool paused) {
-  if (paused == paused_) return;
-  const int64_t raw = raw_us();
-  if (paused) {
-    pause_began_raw_us_ = raw;
-  } else {
-    paused_total_us_ += raw - pause_began_raw_us_;
-    sound_clock_->restart();  // the clocks ran on meanwhile
-  }
-  paused_ = paused;
+  if (!clock_.set_paused(paused, raw_us())) return;
+  if (!paused) sound_clock_->restart();  // the clocks ran on meanwhile
   force_present_ = true;
 }
 
@@ -183,7 +163,7 @@ void WebHost::pad_button(PadButton button, bool down) {
   pad_.button(button, down, now_us(), pad_events_);
   for (const PadEvent& event : pad_events_) {
     if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
-    if (event.kind == PadEvent::Kind::Pause) set_paused(!paused_);
+    if (event.kind == PadEvent::Kind::Pause) set_paused(!clock_.paused());
     if (event.kind == PadEvent::Kind::DigitChanged) page::pad_digit(event.digit);
   }
 }

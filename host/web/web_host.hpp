@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/gamepad.hpp"
+#include "host/real_time.hpp"
 #include "host/record.hpp"
 #include "host/sound_clock.hpp"
 #include "host/speaker.hpp"
@@ -42,7 +43,7 @@ class WebHost final : public machine::Host {
   void pad_button(PadButton button, bool down);
   void pad_axis(PadAxis axis, int value);
   void set_paused(bool paused);
-  bool paused() const { return paused_; }
+  bool paused() const { return clock_.paused(); }
   int64_t samples_rendered() const { return rendered_before_ + speaker_->samples_rendered(); }
   const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
   // Shows the picture as the program left it (once it has ended).
@@ -52,7 +53,7 @@ class WebHost final : public machine::Host {
   void wait_for_input() override;
   int64_t now_us() override;
   void wait_until(int64_t t_us) override;
-  void start_pacing() override { last_pass_us_ = now_us(); }
+  void start_pacing() override { pacer_.start(now_us()); }
   void pace_pass() override;
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
@@ -78,11 +79,10 @@ class WebHost final : public machine::Host {
   std::optional<ReplayCursor> replay_;
   std::vector<machine::Key> typed_;
   int64_t key_reads_ = 0;
-  int64_t last_pass_us_ = -1;
 
-  bool paused_ = false;
-  int64_t pause_began_raw_us_ = 0;
-  int64_t paused_total_us_ = 0;
+  // The program's clock, standing still while paused, and the battle's passes on it.
+  PausableClock clock_;
+  PassPacer pacer_;
 
   PadKeys pad_;
   std::vector<PadEvent> pad_events_;
