@@ -1,10 +1,27 @@
 // What the real-time hosts (the window and the page) share about time: the program's clock,
-// which stands still while the player pauses, and the pacing of battle passes on it.
+// which stands still while the player pauses, the pacing of battle passes on it, the adapter's
+// blink rates, and the waits built on them.
 #pragma once
 
 #include <cstdint>
 
+#include "machine/host.hpp"
+
 namespace sg::host {
+
+// Frames are presented at most this often while the program runs without waiting.
+constexpr int64_t kFrameUs = 16'667;
+// The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
+constexpr int64_t kBlinkHalfUs = 266'667;
+constexpr int64_t kCursorHalfUs = 133'333;
+
+// Whether a blinking thing shows at this moment, and when it next turns on or off.
+inline bool phase_visible(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us) % 2 == 0;
+}
+inline int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
+  return (now_us / half_period_us + 1) * half_period_us;
+}
 
 // The program's clock: the host's raw clock less every pause, so that waits and passes go on
 // where they stopped.
@@ -53,6 +70,40 @@ class PassPacer {
  private:
   int64_t period_us_;
   int64_t last_us_ = -1;
+};
+
+// The waits that a host on real time makes the same way whatever presents it: each looks after
+// the host's business first (service: keys in, sound fed, a frame out if due) and sleeps in
+// idle_until, which wakes early when something falls due.
+class RealTimeHost : public machine::Host {
+ public:
+  explicit RealTimeHost(int64_t pass_period_us) : pacer_(pass_period_us) {}
+
+  int64_t now_us() final { return clock_.now_us(raw_us()); }
+  void wait_until(int64_t t_us) final {
+    service();
+    while (now_us() < t_us) {
+      idle_until(t_us);
+      service();
+    }
+  }
+  void start_pacing() final { pacer_.start(now_us()); }
+  void pace_pass() final {
+    service();
+    wait_until(pacer_.next_due(now_us()));
+  }
+
+ protected:
+  // The host's own clock in microseconds, pauses included.
+  virtual int64_t raw_us() const = 0;
+  virtual void service() = 0;
+  // Sleeps until wake_us at the latest (earlier when a frame, a sound block or an event is due).
+  virtual void idle_until(int64_t wake_us) = 0;
+
+  PausableClock clock_;
+
+ private:
+  PassPacer pacer_;
 };
 
 }  // namespace sg::host

@@ -38,11 +38,6 @@ namespace sg::host {
 namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-// Frames are presented at most this often while the program runs without waiting.
-constexpr int64_t kFrameUs = 16'667;
-// The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
-constexpr int64_t kBlinkHalfUs = 266'667;
-constexpr int64_t kCursorHalfUs = 133'333;
 // A prompt waiting for a key sleeps until an event comes or a frame is due, and looks again at
 // least this often. Each look asks the display for events, which costs more than the picture
 // when nothing changes. A replay's keys come by the count of key reads, not as events: while
@@ -86,13 +81,6 @@ DesktopArea usable_area(std::optional<WindowPoint> at) {
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
   return {usable.x, usable.y, usable.w, usable.h};
-}
-
-bool phase_visible(int64_t now_us, int64_t half_period_us) {
-  return (now_us / half_period_us) % 2 == 0;
-}
-int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
-  return (now_us / half_period_us + 1) * half_period_us;
 }
 
 // The operating system's time of day, with hundredths.
@@ -151,12 +139,12 @@ class QuietErrors {
   int saved_ = -1;
 };
 
-class SdlHost final : public machine::Host {
+class SdlHost final : public RealTimeHost {
  public:
   SdlHost(machine::Machine& machine, const SdlOptions& options)
-      : machine_(machine),
+      : RealTimeHost(options.pass_period_us),
+        machine_(machine),
         options_(options),
-        pacer_(options.pass_period_us),
         repeater_(options.pass_period_us) {
     if (options_.replay) replay_.emplace(std::move(*options_.replay));
     options_.replay.reset();
@@ -169,10 +157,6 @@ class SdlHost final : public machine::Host {
 
   void poll_keys() override;
   void wait_for_input() override;
-  int64_t now_us() override;
-  void wait_until(int64_t t_us) override;
-  void start_pacing() override { pacer_.start(now_us()); }
-  void pace_pass() override;
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
 
@@ -183,9 +167,9 @@ class SdlHost final : public machine::Host {
   // opened at that place.
   WindowRect current_rect() const;
   // What every Host method does first: events in, the silent tone clock on, a frame out if due.
-  void service();
+  void service() override;
   // Sleeps until wake_us at the latest, or until the next frame is due or an event arrives.
-  void idle_until(int64_t wake_us);
+  void idle_until(int64_t wake_us) override;
   void handle_event(const SDL_Event& event);
   void handle_key_down(const SDL_KeyboardEvent& key);
   void drain_events();
@@ -194,7 +178,7 @@ class SdlHost final : public machine::Host {
   void take_screenshot();
 
   // Pause: the machine's clock, passes and tones stand still.
-  int64_t raw_us() const;
+  int64_t raw_us() const override;
   void set_paused(bool paused);
   void wait_while_paused();
 
@@ -238,9 +222,6 @@ class SdlHost final : public machine::Host {
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
 
-  // Time: the program's clock and the battle's passes on it.
-  PausableClock clock_;
-  PassPacer pacer_;
   bool paused_by_focus_ = false;
 
   // Presenting.
@@ -429,11 +410,6 @@ int64_t SdlHost::raw_us() const {
                               ticks % counter_hz_ * 1'000'000 / counter_hz_);
 }
 
-// The machine's time leaves out every pause, so waits and passes go on where they stopped.
-int64_t SdlHost::now_us() {
-  return clock_.now_us(raw_us());
-}
-
 machine::TimeOfDay SdlHost::time_of_day() {
   service();
   machine::TimeOfDay time;
@@ -463,19 +439,6 @@ void SdlHost::wait_for_input() {
   end_replay_if_over(true);
   idle_until(now_us() + (replay_ ? kReplayInputWaitUs : kInputWaitUs));
   service();
-}
-
-void SdlHost::wait_until(int64_t t_us) {
-  service();
-  while (now_us() < t_us) {
-    idle_until(t_us);
-    service();
-  }
-}
-
-void SdlHost::pace_pass() {
-  service();
-  wait_until(pacer_.next_due(now_us()));
 }
 
 void SdlHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {

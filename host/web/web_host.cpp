@@ -13,11 +13,6 @@ namespace sg::host {
 namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-// Frames are presented at most this often while the program runs without waiting.
-constexpr int64_t kFrameUs = 16'667;
-// The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
-constexpr int64_t kBlinkHalfUs = 266'667;
-constexpr int64_t kCursorHalfUs = 133'333;
 // A prompt waiting for a key looks again at least this often. The page wakes the program as soon
 // as a key arrives, so this only bounds how long it sleeps with nothing to do.
 constexpr int64_t kInputWaitUs = 250'000;
@@ -37,13 +32,6 @@ constexpr float kSpeakerGain = 0.15F;
 // The tone log kept for the page's test hook holds at most this many of the newest entries.
 constexpr size_t kToneLogLimit = 200'000;
 
-bool phase_visible(int64_t now_us, int64_t half_period_us) {
-  return (now_us / half_period_us) % 2 == 0;
-}
-int64_t next_phase_change(int64_t now_us, int64_t half_period_us) {
-  return (now_us / half_period_us + 1) * half_period_us;
-}
-
 machine::TimeOfDay browser_time_of_day() {
   const int hundredths = page::time_of_day_hundredths();
   return {hundredths / 360'000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
@@ -52,7 +40,7 @@ machine::TimeOfDay browser_time_of_day() {
 }  // namespace
 
 WebHost::WebHost(machine::Machine& machine, WebOptions options)
-    : machine_(machine), options_(std::move(options)), pacer_(options_.pass_period_us) {
+    : RealTimeHost(options.pass_period_us), machine_(machine), options_(std::move(options)) {
   start_speaker(page::audio_rate());
   if (options_.replay) replay_.emplace(std::move(*options_.replay));
   options_.replay.reset();
@@ -63,11 +51,6 @@ WebHost::WebHost(machine::Machine& machine, WebOptions options)
 
 int64_t WebHost::raw_us() const {
   return static_cast<int64_t>(page::now_ms() * 1000.0);
-}
-
-// The machine's time leaves out every pause, so waits and passes go on where they stopped.
-int64_t WebHost::now_us() {
-  return clock_.now_us(raw_us());
 }
 
 machine::TimeOfDay WebHost::time_of_day() {
@@ -94,19 +77,6 @@ void WebHost::wait_for_input() {
   end_replay_if_over(true);
   idle_until(now_us() + kInputWaitUs);
   service();
-}
-
-void WebHost::wait_until(int64_t t_us) {
-  service();
-  while (now_us() < t_us) {
-    idle_until(t_us);
-    service();
-  }
-}
-
-void WebHost::pace_pass() {
-  service();
-  wait_until(pacer_.next_due(now_us()));
 }
 
 void WebHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {

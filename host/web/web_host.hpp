@@ -34,7 +34,7 @@ struct LoggedTone {
   double units = 0;
 };
 
-class WebHost final : public machine::Host {
+class WebHost final : public RealTimeHost {
  public:
   WebHost(machine::Machine& machine, WebOptions options);
 
@@ -51,20 +51,16 @@ class WebHost final : public machine::Host {
 
   void poll_keys() override;
   void wait_for_input() override;
-  int64_t now_us() override;
-  void wait_until(int64_t t_us) override;
-  void start_pacing() override { pacer_.start(now_us()); }
-  void pace_pass() override;
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
 
  private:
-  int64_t raw_us() const;
+  int64_t raw_us() const override;
   // What every Host method does first: keys in, the sound fed, a frame out if due.
-  void service();
+  void service() override;
   // Sleeps (letting the browser run) until wake_us at the latest, or until a frame, a block of
   // sound or a pad repeat is due.
-  void idle_until(int64_t wake_us);
+  void idle_until(int64_t wake_us) override;
   void deliver_keys();
   void end_replay_if_over(bool program_waits);
   void start_speaker(int rate);
@@ -79,10 +75,6 @@ class WebHost final : public machine::Host {
   std::optional<ReplayCursor> replay_;
   std::vector<machine::Key> typed_;
   int64_t key_reads_ = 0;
-
-  // The program's clock, standing still while paused, and the battle's passes on it.
-  PausableClock clock_;
-  PassPacer pacer_;
 
   PadKeys pad_;
   std::vector<PadEvent> pad_events_;
