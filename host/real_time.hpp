@@ -3,12 +3,18 @@
 // blink rates, and the waits built on them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "machine/host.hpp"
+#include "machine/render.hpp"
+#include "machine/video.hpp"
 
 namespace sg::host {
 
+// A time that never comes.
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 // Frames are presented at most this often while the program runs without waiting.
 constexpr int64_t kFrameUs = 16'667;
 // The adapter's blink rates: text blinks every 16 frames of its 60 Hz display, the cursor every 8.
@@ -70,6 +76,34 @@ class PassPacer {
  private:
   int64_t period_us_;
   int64_t last_us_ = -1;
+};
+
+// The picture a host rendered last, and what it depends on beyond video memory: the blink phases
+// of text and cursor at the moment it was rendered.
+class RenderedPicture {
+ public:
+  // Renders the adapter's picture as it shows at now_us into frame.
+  void render(const machine::Video& video, int64_t now_us, machine::Frame& frame);
+  // Whether the adapter would show something else at now_us (it changed, or a blink turned).
+  bool outdated(const machine::Video& video, int64_t now_us) const {
+    return video.revision != revision_ ||
+           (has_blinking_text_ && phase_visible(now_us, kBlinkHalfUs) != blink_) ||
+           (has_cursor_ && phase_visible(now_us, kCursorHalfUs) != cursor_);
+  }
+  // When a blink next changes the picture; kNever when nothing on it blinks.
+  int64_t next_blink_us(int64_t now_us) const {
+    int64_t due = kNever;
+    if (has_blinking_text_) due = std::min(due, next_phase_change(now_us, kBlinkHalfUs));
+    if (has_cursor_) due = std::min(due, next_phase_change(now_us, kCursorHalfUs));
+    return due;
+  }
+
+ private:
+  uint64_t revision_ = 0;
+  bool blink_ = true;
+  bool cursor_ = true;
+  bool has_blinking_text_ = false;
+  bool has_cursor_ = false;
 };
 
 // The waits that a host on real time makes the same way whatever presents it: each looks after

@@ -37,7 +37,6 @@
 namespace sg::host {
 namespace {
 
-constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 // A prompt waiting for a key sleeps until an event comes or a frame is due, and looks again at
 // least this often. Each look asks the display for events, which costs more than the picture
 // when nothing changes. A replay's keys come by the count of key reads, not as events: while
@@ -226,11 +225,7 @@ class SdlHost final : public RealTimeHost {
 
   // Presenting.
   int64_t last_present_us_ = -kFrameUs;
-  uint64_t shown_revision_ = 0;
-  bool shown_blink_ = true;
-  bool shown_cursor_ = true;
-  bool has_blinking_text_ = false;
-  bool has_cursor_ = false;
+  RenderedPicture rendered_;  // what frame_ was rendered from
   bool force_present_ = true;
   bool minimized_ = false;
   // The window out of fullscreen, by its frame: where it opens, and what leaving fullscreen
@@ -809,9 +804,7 @@ void SdlHost::run_silent_tones() {
 // ---- Presenting ------------------------------------------------------------------------------
 
 bool SdlHost::picture_changed(int64_t now) const {
-  if (force_present_ || machine_.video.revision != shown_revision_) return true;
-  if (has_blinking_text_ && phase_visible(now, kBlinkHalfUs) != shown_blink_) return true;
-  if (has_cursor_ && phase_visible(now, kCursorHalfUs) != shown_cursor_) return true;
+  if (force_present_ || rendered_.outdated(machine_.video, now)) return true;
   if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) return true;
   return false;
 }
@@ -819,9 +812,7 @@ bool SdlHost::picture_changed(int64_t now) const {
 int64_t SdlHost::next_present_due(int64_t now) const {
   if (minimized_) return kNever;
   if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
-  int64_t due = kNever;
-  if (has_blinking_text_) due = std::min(due, next_phase_change(now, kBlinkHalfUs));
-  if (has_cursor_) due = std::min(due, next_phase_change(now, kCursorHalfUs));
+  int64_t due = rendered_.next_blink_us(now);
   if (digit_shown_until_us_ >= 0) due = std::min(due, digit_shown_until_us_);
   return due;
 }
@@ -837,27 +828,7 @@ void SdlHost::present_if_due() {
 // shown or gone). The program marks the screen changed for changes undone before a frame is due
 // (the sight taken off and put back in the same place): those cost a comparison, not a frame.
 void SdlHost::present(int64_t now) {
-  const machine::Video& video = machine_.video;
-  const bool blink = phase_visible(now, kBlinkHalfUs);
-  const bool cursor = phase_visible(now, kCursorHalfUs);
-  machine::render_frame(video, blink, cursor, frame_);
-
-  has_cursor_ = !machine::is_graphics(video.mode) && video.cursor_shown;
-  has_blinking_text_ = false;
-  if (!machine::is_graphics(video.mode)) {
-    const int columns = machine::columns_of(video.mode);
-    for (int row = 0; row < machine::kTextRows && !has_blinking_text_; ++row) {
-      for (int column = 0; column < columns; ++column) {
-        if (video.cell(row, column).attribute & 0x80) {
-          has_blinking_text_ = true;
-          break;
-        }
-      }
-    }
-  }
-  shown_revision_ = video.revision;
-  shown_blink_ = blink;
-  shown_cursor_ = cursor;
+  rendered_.render(machine_.video, now, frame_);
   bool repaint = force_present_;
   force_present_ = false;
   if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) {

@@ -12,7 +12,6 @@
 namespace sg::host {
 namespace {
 
-constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 // A prompt waiting for a key looks again at least this often. The page wakes the program as soon
 // as a key arrives, so this only bounds how long it sleeps with nothing to do.
 constexpr int64_t kInputWaitUs = 250'000;
@@ -216,42 +215,18 @@ void WebHost::log_started_tones() {
 // ---- Presenting ------------------------------------------------------------------------------
 
 bool WebHost::picture_changed(int64_t now) const {
-  if (force_present_ || machine_.video.revision != shown_revision_) return true;
-  if (has_blinking_text_ && phase_visible(now, kBlinkHalfUs) != shown_blink_) return true;
-  if (has_cursor_ && phase_visible(now, kCursorHalfUs) != shown_cursor_) return true;
+  if (force_present_ || rendered_.outdated(machine_.video, now)) return true;
   return false;
 }
 
 int64_t WebHost::next_present_due(int64_t now) const {
   if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
-  int64_t due = kNever;
-  if (has_blinking_text_) due = std::min(due, next_phase_change(now, kBlinkHalfUs));
-  if (has_cursor_) due = std::min(due, next_phase_change(now, kCursorHalfUs));
+  int64_t due = rendered_.next_blink_us(now);
   return due;
 }
 
 void WebHost::present(int64_t now) {
-  const machine::Video& video = machine_.video;
-  const bool blink = phase_visible(now, kBlinkHalfUs);
-  const bool cursor = phase_visible(now, kCursorHalfUs);
-  machine::render_frame(video, blink, cursor, frame_);
-
-  has_cursor_ = !machine::is_graphics(video.mode) && video.cursor_shown;
-  has_blinking_text_ = false;
-  if (!machine::is_graphics(video.mode)) {
-    const int columns = machine::columns_of(video.mode);
-    for (int row = 0; row < machine::kTextRows && !has_blinking_text_; ++row) {
-      for (int column = 0; column < columns; ++column) {
-        if (video.cell(row, column).attribute & 0x80) {
-          has_blinking_text_ = true;
-          break;
-        }
-      }
-    }
-  }
-  shown_revision_ = video.revision;
-  shown_blink_ = blink;
-  shown_cursor_ = cursor;
+  rendered_.render(machine_.video, now, frame_);
   force_present_ = false;
   last_present_us_ = now;
 

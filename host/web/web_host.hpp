@@ -94,11 +94,7 @@ class WebHost final : public RealTimeHost {
   std::vector<uint32_t> rgba_;  // as shown on the canvas
   int shown_width_ = 0;
   int64_t last_present_us_ = 0;
-  uint64_t shown_revision_ = 0;
-  bool shown_blink_ = true;
-  bool shown_cursor_ = true;
-  bool has_blinking_text_ = false;
-  bool has_cursor_ = false;
+  RenderedPicture rendered_;  // what frame_ was rendered from
   bool force_present_ = true;
 };
 
