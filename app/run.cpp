@@ -6,26 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/play.hpp"
 #include "app/settings.hpp"
-#include "game/flow/program.hpp"
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/read_file.hpp"
 #include "host/record.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
-#include "platform/fatal.hpp"
-#include "platform/platform.hpp"
-#include "platform/screen.hpp"
-#include "platform/sound.hpp"
 #ifdef SG_HAVE_SDL
 #include "host/sdl/sdl_host.hpp"
 #endif
@@ -49,54 +43,17 @@ void install_signal_handlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* headless,
-         host::Recorder* recorder) {
-  game::GameState state;
-  std::unique_ptr<platform::Platform> platform;
-  int status = 0;
-  bool ended = false;
-  try {
-    try {
-      platform = std::make_unique<platform::Platform>(machine, host);
-      if (headless) headless->set_state_dumper([&state] { return game::state_json(state); });
-      game::program_start(*platform, state);
-    } catch (const platform::FatalError& error) {
-      std::fprintf(stderr, "skyward-guard: %s in %s\n", platform::fault_message(error.fault),
-                   error.where.c_str());
-      if (platform) platform::report_fatal(*platform, error);
-      status = 1;
-    }
-    ended = true;
-    if (headless) headless->finish();
-  } catch (const machine::ProgramExit& exit) {
-    // Ended from outside: a replay of the recording stops at the same point.
-    if (recorder && !ended) recorder->quit();
-    machine.tones.stop_all();
-    return exit.exit_status != 0 ? exit.exit_status : status;
-  }
-  return status;
-}
-
 // Reads a script or a recording (what names which); nullopt after saying why.
 std::optional<host::Script> read_script(const std::string& path, const char* what) {
-  std::string source;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  int reason = file ? 0 : errno;
-  if (file) {
-    char block[4096];
-    size_t n = 0;
-    errno = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) source.append(block, n);
-    if (std::ferror(file)) reason = errno != 0 ? errno : EIO;  // a folder, a failing disk
-    std::fclose(file);
-  }
-  if (reason != 0) {
+  int reason = 0;
+  const std::optional<std::string> source = host::read_whole_file(path, reason);
+  if (!source) {
     std::fprintf(stderr, "skyward-guard: cannot read %s %s: %s\n", what, path.c_str(),
                  std::strerror(reason));
     return std::nullopt;
   }
   std::string error;
-  auto script = host::parse_script(source, error);
+  auto script = host::parse_script(*source, error);
   if (!script) {
     std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
   }
@@ -106,17 +63,16 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
 // The settings file's text; empty where there is none yet. A file that exists but cannot be
 // read is said in one line.
 std::string read_settings(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno != ENOENT) {
+  int reason = 0;
+  std::optional<std::string> text = host::read_whole_file(path, reason);
+  if (!text) {
+    if (reason != ENOENT) {
       std::fprintf(stderr, "skyward-guard: cannot read %s: %s\n", path.c_str(),
-                   std::strerror(errno));
+                   std::strerror(reason));
     }
     return {};
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return std::move(*text);
 }
 
 #ifdef SG_HAVE_SDL
@@ -201,8 +157,10 @@ int run(int argc, const char* const* argv) {
     headless_options.pass_period_us = pass_period_us;
     headless_options.replay = replay;
     headless_options.recorder = recorder.get();
+    game::GameState state;
+    headless_options.state_json = [&state] { return game::state_json(state); };
     host::HeadlessHost host(machine, std::move(*script), headless_options);
-    return play(machine, host, &host, recorder.get());
+    return play(machine, host, state, recorder.get());
   }
 
 #ifdef SG_HAVE_SDL
@@ -239,7 +197,8 @@ int run(int argc, const char* const* argv) {
                  error.c_str());
     return 1;
   }
-  const int status = play(machine, *host, nullptr, recorder.get());
+  game::GameState state;
+  const int status = play(machine, *host, state, recorder.get());
   host.reset();  // the window closes and says how it was left
   if (!settings_file.empty()) remember_window(settings_file, settings_text, left);
   return status;

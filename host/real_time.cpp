@@ -1,4 +1,5 @@
-// The picture a real-time host rendered last, with the blink phases it was rendered in.
+// The picture a real-time host rendered last, with the blink phases it was rendered in; the
+// waits every real-time host makes alike.
 #include "host/real_time.hpp"
 
 namespace sg::host {
@@ -20,6 +21,31 @@ void RenderedPicture::render(const machine::Video& video, int64_t now_us, machin
       }
     }
   }
+}
+
+void RealTimeHost::wait_for_input() {
+  service();
+  if (!machine_.keys.empty()) return;
+  keys_.end_replay_if_over(true);
+  idle_until(now_us() + (keys_.replaying() ? kReplayInputWaitUs : input_wait_us()));
+  service();
+}
+
+void RealTimeHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
+  service();
+  while (!done(machine_.tones)) {
+    const int64_t cycles = machine_.tones.cycles_to_next_event();
+    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    idle_until(tones_wake_us(cycles));
+    service();
+  }
+}
+
+// The sound's clock moves in blocks, near but not on the host's clock: sleep half the time
+// left, then look again.
+int64_t RealTimeHost::tones_wake_us(int64_t cycles_left) {
+  const int64_t left_us = cycles_left * 1'000'000 / machine::kTimerHz;
+  return now_us() + std::max(kToneLookUs, left_us / 2);
 }
 
 }  // namespace sg::host

@@ -56,6 +56,10 @@ class Host {
 
   // Called once when the program ends on its own, after the sound has been stopped.
   virtual void program_ended() {}
+
+  // Called once after the program has returned (on its own or after a fatal error), for what a
+  // host does at the run's end (a script's last commands). May throw ProgramExit.
+  virtual void program_returned() {}
 };
 
 }  // namespace sg::machine

@@ -318,11 +318,18 @@
     return typed;
   }
 
-  function setPaused(paused, byVisibility) {
+  // The module owns the pause: the player's pause button (or key) pauses or ends any pause; a
+  // hidden tab pauses, and showing it again ends only that pause.
+  function togglePause() {
     if (!running) return;
-    Module._sg_web_set_paused(paused ? 1 : 0);
+    Module._sg_web_toggle_pause();
     wakeSoon();
-    pausedByVisibility = paused && byVisibility;
+    showPaused();
+  }
+  function pageHidden(hidden) {
+    if (!running) return;
+    Module._sg_web_page_hidden(hidden ? 1 : 0);
+    wakeSoon();
     showPaused();
   }
   const isPaused = () => running && Module._sg_web_paused() === 1;
@@ -334,7 +341,6 @@
     button.textContent = paused ? 'Resume' : 'Pause';
     button.setAttribute('aria-pressed', paused ? 'true' : 'false');
   }
-  let pausedByVisibility = false;
 
   // ---- Keys ---------------------------------------------------------------------------------
 
@@ -365,7 +371,7 @@
     if (e.repeat && result !== 1) return;
     if (result === PAGE_FULLSCREEN) toggleFullscreen();
     else if (result === PAGE_SCREENSHOT) screenshot();
-    else if (result === PAGE_PAUSE) setPaused(!isPaused(), false);
+    else if (result === PAGE_PAUSE) togglePause();
   });
   window.addEventListener('pointerdown', gesture);
   window.addEventListener('touchstart', () => {
@@ -470,7 +476,7 @@
 
   $('btn-fullscreen').addEventListener('click', toggleFullscreen);
   $('btn-sound').addEventListener('click', () => setSound(!audio.on));
-  $('btn-pause').addEventListener('click', () => setPaused(!isPaused(), false));
+  $('btn-pause').addEventListener('click', togglePause);
   $('btn-shot').addEventListener('click', screenshot);
   $('btn-record').addEventListener('click', () => {
     if (!running) return;
@@ -494,13 +500,7 @@
   }
 
   // Hidden tab: the game stands still, as the window does when it loses focus (if asked).
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) {
-      if (!isPaused()) setPaused(true, true);
-    } else if (pausedByVisibility) {
-      setPaused(false, false);
-    }
-  });
+  document.addEventListener('visibilitychange', () => pageHidden(document.hidden));
 
   // ---- The module ---------------------------------------------------------------------------
 

@@ -96,7 +96,7 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Text:
     case ScriptOp::State: {
       const std::string content = c.op == ScriptOp::Text ? text_grid_utf8(machine_.video)
-                                  : state_dumper_        ? state_dumper_()
+                                  : options_.state_json  ? options_.state_json()
                                                          : std::string("{}\n");
       std::ofstream out(c.text, std::ios::binary);
       out << content;

@@ -26,15 +26,14 @@ struct HeadlessOptions {
   // next reading of it gets, exactly.
   bool replay = false;
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
+  // The game's state as JSON, for the script's "state" command.
+  std::function<std::string()> state_json;
 };
 
 class HeadlessHost : public machine::Host {
  public:
   HeadlessHost(machine::Machine& machine, Script script, HeadlessOptions options);
   ~HeadlessHost() override;
-
-  // The game's state as JSON for the script's "state" command.
-  void set_state_dumper(std::function<std::string()> dumper) { state_dumper_ = std::move(dumper); }
 
   void poll_keys() override;
   void wait_for_input() override;
@@ -45,6 +44,7 @@ class HeadlessHost : public machine::Host {
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
   void program_ended() override;
+  void program_returned() override { finish(); }
 
   // Runs what is left of the script after the program has ended by itself (dumps of the final
   // screen and state); commands that need a running program are skipped.
@@ -84,7 +84,6 @@ class HeadlessHost : public machine::Host {
   int64_t reads_hold_ = -1;              // a "reads" holds the script until that many key reads
   int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
-  std::function<std::string()> state_dumper_;
   // The screen's text as last made, and the picture and text grid it was made from.
   std::string screen_text_;
   uint64_t screen_text_revision_ = 0;

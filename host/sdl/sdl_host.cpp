@@ -39,14 +39,10 @@ namespace {
 
 // A prompt waiting for a key sleeps until an event comes or a frame is due, and looks again at
 // least this often. Each look asks the display for events, which costs more than the picture
-// when nothing changes. A replay's keys come by the count of key reads, not as events: while
-// one plays, a prompt looks again every frame.
+// when nothing changes.
 constexpr int64_t kInputWaitUs = 100'000;
-constexpr int64_t kReplayInputWaitUs = kFrameUs;
-// While the audio device plays the tones, a wait for them looks again at most this often.
-constexpr int64_t kToneLookUs = 1'000;
-// Only the headless host reads the tone player's log of started tones; it is emptied this often
-// so that it does not grow to its limit.
+// The window keeps no log of started tones (the headless host and the page's test hook do); the
+// tone player's is emptied this often so that it does not grow to its limit.
 constexpr int64_t kToneLogDrainUs = 1'000'000;
 // How long the gamepad's digit chooser stays on the screen after a change.
 constexpr int64_t kDigitShownUs = 2'000'000;
@@ -141,11 +137,9 @@ class QuietErrors {
 class SdlHost final : public RealTimeHost {
  public:
   SdlHost(machine::Machine& machine, const SdlOptions& options)
-      : RealTimeHost(options.pass_period_us),
-        machine_(machine),
+      : RealTimeHost(machine, options.pass_period_us, options.recorder, options.replay),
         options_(options),
         repeater_(options.pass_period_us) {
-    if (options_.replay) replay_.emplace(std::move(*options_.replay));
     options_.replay.reset();
   }
   ~SdlHost() override;
@@ -153,11 +147,6 @@ class SdlHost final : public RealTimeHost {
   SdlHost& operator=(const SdlHost&) = delete;
 
   bool open(std::string& error);
-
-  void poll_keys() override;
-  void wait_for_input() override;
-  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
-  machine::TimeOfDay time_of_day() override;
 
  private:
   bool create_window(std::string& error);
@@ -172,13 +161,15 @@ class SdlHost final : public RealTimeHost {
   void handle_event(const SDL_Event& event);
   void handle_key_down(const SDL_KeyboardEvent& key);
   void drain_events();
-  void deliver_keys();
   void toggle_fullscreen();
   void take_screenshot();
 
-  // Pause: the machine's clock, passes and tones stand still.
   int64_t raw_us() const override;
-  void set_paused(bool paused);
+  machine::TimeOfDay live_time_of_day() override { return wall_time_of_day(); }
+  int64_t input_wait_us() const override { return kInputWaitUs; }
+  int64_t tones_wake_us(int64_t cycles_left) override;
+  // Pause: the machine's clock, passes and tones stand still.
+  void pause_changed(bool paused) override;
   void wait_while_paused();
 
   // Game controllers.
@@ -187,22 +178,21 @@ class SdlHost final : public RealTimeHost {
   void act_on_pad(const std::vector<PadEvent>& events);
   int64_t next_pad_repeat_us() const;
 
-  void end_replay_if_over(bool program_waits);
-
   void start_silent_tones();
   void run_silent_tones();
 
-  bool picture_changed(int64_t now) const;
-  int64_t next_present_due(int64_t now) const;
-  void present_if_due();
-  void present(int64_t now);
+  bool visible() const override { return !minimized_; }
+  // The digit chooser's mark goes.
+  int64_t own_change_due_us() const override {
+    return digit_shown_until_us_ >= 0 ? digit_shown_until_us_ : kNever;
+  }
+  void present(int64_t now) override;
   void draw_picture();
   bool make_texture(int width, int height);
   void destroy_textures();
   void draw_scanlines(const Area& area);
   void draw_mark(const std::string& text, const Area& area, bool at_top);
 
-  machine::Machine& machine_;
   SdlOptions options_;
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
@@ -221,12 +211,7 @@ class SdlHost final : public RealTimeHost {
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
 
-  bool paused_by_focus_ = false;
-
   // Presenting.
-  int64_t last_present_us_ = -kFrameUs;
-  RenderedPicture rendered_;  // what frame_ was rendered from
-  bool force_present_ = true;
   bool minimized_ = false;
   // The window out of fullscreen, by its frame: where it opens, and what leaving fullscreen
   // gives back; and the frame's top and left then.
@@ -237,9 +222,6 @@ class SdlHost final : public RealTimeHost {
   // Keys.
   KeyJoiner joiner_;
   KeyRepeater repeater_;
-  std::vector<machine::Key> typed_;
-  int64_t key_reads_ = 0;  // poll_keys calls so far
-  std::optional<ReplayCursor> replay_;
 
   // Game controllers, by their instance id.
   struct Pad {
@@ -405,55 +387,13 @@ int64_t SdlHost::raw_us() const {
                               ticks % counter_hz_ * 1'000'000 / counter_hz_);
 }
 
-machine::TimeOfDay SdlHost::time_of_day() {
-  service();
-  machine::TimeOfDay time;
-  if (replay_) {
-    if (const auto recorded = replay_->take_clock())
-      time = *recorded;
-    else
-      time = wall_time_of_day();
-  } else {
-    time = wall_time_of_day();
-  }
-  if (options_.recorder) options_.recorder->clock(time);
-  return time;
-}
-
 // ---- The Host's waits ------------------------------------------------------------------------
 
-void SdlHost::poll_keys() {
-  service();
-  ++key_reads_;
-  if (options_.recorder) options_.recorder->read();
-}
-
-void SdlHost::wait_for_input() {
-  service();
-  if (!machine_.keys.empty()) return;
-  end_replay_if_over(true);
-  idle_until(now_us() + (replay_ ? kReplayInputWaitUs : kInputWaitUs));
-  service();
-}
-
-void SdlHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
-  service();
-  while (!done(machine_.tones)) {
-    const int64_t cycles = machine_.tones.cycles_to_next_event();
-    if (cycles < 0) return;  // nothing sounds: nothing more will change
-    // The device's clock runs in steps of its buffer, near but not on the wall clock: sleep half
-    // the time left, then look again.
-    const int64_t left_us = cycles * 1'000'000 / machine::kTimerHz;
-    int64_t wake = now_us() + std::max(kToneLookUs, left_us / 2);
-    if (silent_tones_) {
-      // The tone ends at a known moment on the wall clock.
-      const int64_t end_cycles = silent_cycles_ + cycles;
-      wake =
-          silent_start_us_ + (end_cycles * 1'000'000 + machine::kTimerHz - 1) / machine::kTimerHz;
-    }
-    idle_until(wake);
-    service();
-  }
+int64_t SdlHost::tones_wake_us(int64_t cycles_left) {
+  // Without a device the tone ends at a known moment on the wall clock.
+  if (!silent_tones_) return RealTimeHost::tones_wake_us(cycles_left);
+  const int64_t end_cycles = silent_cycles_ + cycles_left;
+  return silent_start_us_ + (end_cycles * 1'000'000 + machine::kTimerHz - 1) / machine::kTimerHz;
 }
 
 void SdlHost::service() {
@@ -461,7 +401,7 @@ void SdlHost::service() {
     throw machine::ProgramExit(128 + signal_number);
   }
   drain_events();
-  while (clock_.paused()) wait_while_paused();
+  while (paused()) wait_while_paused();
   if (audio_ && !audio_->running()) {
     audio_.reset();
     std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
@@ -497,9 +437,7 @@ void SdlHost::idle_until(int64_t wake_us) {
 
 // ---- Pause -----------------------------------------------------------------------------------
 
-void SdlHost::set_paused(bool paused) {
-  if (!clock_.set_paused(paused, raw_us())) return;
-  if (!paused) paused_by_focus_ = false;
+void SdlHost::pause_changed(bool paused) {
   if (audio_) audio_->set_paused(paused);
   force_present_ = true;
 }
@@ -511,8 +449,8 @@ void SdlHost::wait_while_paused() {
     handle_event(event);
     while (SDL_PollEvent(&event) == 1) handle_event(event);
   }
-  joiner_.flush(typed_);
-  typed_.clear();  // keys typed while paused reach nothing
+  joiner_.flush(keys_.typed());
+  keys_.drop_typed();
   if (const int signal_number = machine::stop_requested(); signal_number != 0) {
     throw machine::ProgramExit(128 + signal_number);
   }
@@ -523,8 +461,8 @@ void SdlHost::wait_while_paused() {
 void SdlHost::drain_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) handle_event(event);
-  joiner_.flush(typed_);
-  repeater_.tick(now_us(), typed_);
+  joiner_.flush(keys_.typed());
+  repeater_.tick(now_us(), keys_.typed());
   if (!pads_.empty()) {
     pad_events_.clear();
     const int64_t now = now_us();
@@ -532,33 +470,6 @@ void SdlHost::drain_events() {
     act_on_pad(pad_events_);
   }
   deliver_keys();
-}
-
-void SdlHost::deliver_keys() {
-  if (clock_.paused()) {
-    typed_.clear();  // keys typed while paused reach nothing
-    return;
-  }
-  if (replay_) {
-    // The recording plays; what is typed live reaches nothing until it has run out.
-    typed_.clear();
-    replay_->take_keys(key_reads_, typed_);
-  }
-  // A key typed into a full buffer is lost, as on the machine.
-  for (const machine::Key& key : typed_) {
-    if (machine_.keys.push(key) && options_.recorder) options_.recorder->key(key);
-  }
-  typed_.clear();
-  end_replay_if_over(false);
-}
-
-// The keyboard takes over once the recording has no more to give: at once where the recorded
-// run was ended from outside, else when the program waits for a key.
-void SdlHost::end_replay_if_over(bool program_waits) {
-  if (!replay_ || !replay_->finished(key_reads_)) return;
-  if (!program_waits && !replay_->at_quit(key_reads_)) return;
-  replay_.reset();
-  std::fprintf(stderr, "skyward-guard: the recording has ended; the keyboard plays on\n");
 }
 
 void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
@@ -575,7 +486,7 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
       if (first) take_screenshot();
       break;
     case WindowKey::Pause:
-      if (first) set_paused(!clock_.paused());
+      if (first) toggle_pause();
       break;
     case WindowKey::None:
       break;
@@ -583,14 +494,14 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
   if (options_.host_key_repeat) {
     if (!first) {
       // The desktop's repeat: the host repeats the held arrows itself, at its own rate.
-      joiner_.ignore_press(typed_);
+      joiner_.ignore_press(keys_.typed());
       return;
     }
     if (const auto pc_key = pc_key_for(key, modifiers); pc_key && repeats_when_held(*pc_key)) {
       repeater_.press(key, *pc_key, now_us());
     }
   }
-  joiner_.key_down(key, modifiers, typed_);
+  joiner_.key_down(key, modifiers, keys_.typed());
 }
 
 void SdlHost::handle_event(const SDL_Event& event) {
@@ -604,7 +515,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
       repeater_.release(event.key.keysym.sym);
       break;
     case SDL_TEXTINPUT:
-      joiner_.text_input(event.text.text, typed_);
+      joiner_.text_input(event.text.text, keys_.typed());
       break;
     case SDL_CONTROLLERDEVICEADDED:
       add_pad(event.cdevice.which);
@@ -650,14 +561,11 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The releases of keys held now go to another window.
           repeater_.release_all();
-          if (options_.pause_on_focus_loss && !clock_.paused()) {
-            set_paused(true);
-            paused_by_focus_ = true;
-          }
+          if (options_.pause_on_focus_loss) looked_away();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // A pause asked for with the Pause key lasts until that key ends it.
-          if (clock_.paused() && paused_by_focus_) set_paused(false);
+          came_back();
           break;
         default:
           break;
@@ -761,10 +669,10 @@ void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
   for (const PadEvent& event : events) {
     switch (event.kind) {
       case PadEvent::Kind::Key:
-        if (!clock_.paused()) typed_.push_back(event.key);
+        if (!paused()) keys_.type(event.key);
         break;
       case PadEvent::Kind::Pause:
-        set_paused(!clock_.paused());
+        toggle_pause();
         break;
       case PadEvent::Kind::DigitChanged:
         shown_digit_ = event.digit;
@@ -802,26 +710,6 @@ void SdlHost::run_silent_tones() {
 }
 
 // ---- Presenting ------------------------------------------------------------------------------
-
-bool SdlHost::picture_changed(int64_t now) const {
-  if (force_present_ || rendered_.outdated(machine_.video, now)) return true;
-  if (digit_shown_until_us_ >= 0 && now >= digit_shown_until_us_) return true;
-  return false;
-}
-
-int64_t SdlHost::next_present_due(int64_t now) const {
-  if (minimized_) return kNever;
-  if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
-  int64_t due = rendered_.next_blink_us(now);
-  if (digit_shown_until_us_ >= 0) due = std::min(due, digit_shown_until_us_);
-  return due;
-}
-
-void SdlHost::present_if_due() {
-  const int64_t now = now_us();
-  if (minimized_ || !picture_changed(now) || now < last_present_us_ + kFrameUs) return;
-  present(now);
-}
 
 // Renders the adapter's picture as it is now; shows it when a pixel differs from the one on the
 // screen, or when the window must be painted again whatever it shows (exposed, resized, a mark
@@ -891,7 +779,7 @@ void SdlHost::draw_picture() {
   const SDL_Rect target{area.x, area.y, area.w, area.h};
   SDL_RenderCopy(renderer_, picture_texture_, nullptr, &target);
   draw_scanlines(area);
-  if (clock_.paused()) draw_mark("PAUSED", area, true);
+  if (paused()) draw_mark("PAUSED", area, true);
   if (digit_shown_until_us_ >= 0) {
     draw_mark("DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT", area, false);
   }

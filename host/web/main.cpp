@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/program.hpp"
+#include "app/play.hpp"
 #include "game/state.hpp"
 #include "host/dom_keys.hpp"
 #include "host/output.hpp"
+#include "host/read_file.hpp"
 #include "host/record.hpp"
 #include "host/script.hpp"
 #include "host/web/page.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
-#include "platform/fatal.hpp"
-#include "platform/platform.hpp"
-#include "platform/screen.hpp"
 
 namespace {
 
@@ -31,30 +29,6 @@ constexpr const char* kRecordingPath = "/recording.txt";
 sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
 bool g_ended = false;
-
-int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recorder* recorder) {
-  sg::game::GameState state;
-  std::unique_ptr<sg::platform::Platform> platform;
-  int status = 0;
-  bool ended = false;
-  try {
-    try {
-      platform = std::make_unique<sg::platform::Platform>(machine, host);
-      sg::game::program_start(*platform, state);
-    } catch (const sg::platform::FatalError& error) {
-      std::fprintf(stderr, "skyward-guard: %s in %s\n", sg::platform::fault_message(error.fault),
-                   error.where.c_str());
-      if (platform) sg::platform::report_fatal(*platform, error);
-      status = 1;
-    }
-    ended = true;
-  } catch (const sg::machine::ProgramExit& exit) {
-    if (recorder && !ended) recorder->quit();
-    status = exit.exit_status != 0 ? exit.exit_status : status;
-  }
-  machine.tones.stop_all();
-  return status;
-}
 
 // The recording the page asked to replay, if any and if it reads as one.
 std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
@@ -87,7 +61,8 @@ int main() {
   static std::optional<sg::host::WebHost> host;
   host.emplace(machine, std::move(options));
   g_host = &*host;
-  const int status = play(machine, *host, recorder.get());
+  static sg::game::GameState state;
+  const int status = sg::app::play(machine, *host, state, recorder.get());
   g_ended = true;
   // Whatever the game left on the screen stays on the canvas.
   host->show_last_picture();
@@ -128,8 +103,18 @@ EMSCRIPTEN_KEEPALIVE void sg_web_pad_axis(int axis, int value) {
   if (g_host && !g_ended) g_host->pad_axis(static_cast<sg::host::PadAxis>(axis), value);
 }
 
-EMSCRIPTEN_KEEPALIVE void sg_web_set_paused(int paused) {
-  if (g_host) g_host->set_paused(paused != 0);
+// The page's pause button, and its tab hidden and shown again: the host owns the pause, so a
+// pause is undone only by what caused it.
+EMSCRIPTEN_KEEPALIVE void sg_web_toggle_pause() {
+  if (g_host) g_host->toggle_pause();
+}
+EMSCRIPTEN_KEEPALIVE void sg_web_page_hidden(int hidden) {
+  if (!g_host) return;
+  if (hidden != 0) {
+    g_host->looked_away();
+  } else {
+    g_host->came_back();
+  }
 }
 EMSCRIPTEN_KEEPALIVE int sg_web_paused() {
   return g_host && g_host->paused() ? 1 : 0;
@@ -167,13 +152,8 @@ EMSCRIPTEN_KEEPALIVE const double* sg_web_tone_log(int* count) {
 // The run recorded so far, in the format the native program's --replay reads.
 EMSCRIPTEN_KEEPALIVE const char* sg_web_recording() {
   static std::string text;
-  text.clear();
-  if (std::FILE* file = std::fopen(kRecordingPath, "rb")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-  }
+  int reason = 0;
+  text = sg::host::read_whole_file(kRecordingPath, reason).value_or(std::string());
   return text.c_str();
 }
 

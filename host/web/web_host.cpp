@@ -17,6 +17,8 @@ namespace {
 constexpr int64_t kInputWaitUs = 250'000;
 // While paused, the host looks again this often (ending the pause wakes it at once).
 constexpr int kPausedLookMs = 500;
+// The shortest sleep the browser's timers give.
+constexpr int64_t kShortestSleepMs = 1;
 // Sound is rendered this far ahead of the audio clock: enough to ride over the browser's timer
 // jitter between two wakes, little enough to keep the latency low.
 constexpr int64_t kSoundLeadUs = 30'000;
@@ -39,10 +41,10 @@ machine::TimeOfDay browser_time_of_day() {
 }  // namespace
 
 WebHost::WebHost(machine::Machine& machine, WebOptions options)
-    : RealTimeHost(options.pass_period_us), machine_(machine), options_(std::move(options)) {
-  start_speaker(page::audio_rate());
-  if (options_.replay) replay_.emplace(std::move(*options_.replay));
+    : RealTimeHost(machine, options.pass_period_us, options.recorder, std::move(options.replay)),
+      options_(std::move(options)) {
   options_.replay.reset();
+  start_speaker(page::audio_rate());
   present(now_us());
 }
 
@@ -52,59 +54,28 @@ int64_t WebHost::raw_us() const {
   return static_cast<int64_t>(page::now_ms() * 1000.0);
 }
 
-machine::TimeOfDay WebHost::time_of_day() {
-  service();
-  machine::TimeOfDay time = browser_time_of_day();
-  if (replay_) {
-    if (const auto recorded = replay_->take_clock()) time = *recorded;
-  }
-  if (options_.recorder) options_.recorder->clock(time);
-  return time;
+machine::TimeOfDay WebHost::live_time_of_day() {
+  return browser_time_of_day();
+}
+
+int64_t WebHost::input_wait_us() const {
+  return kInputWaitUs;
 }
 
 // ---- The Host's waits ------------------------------------------------------------------------
 
-void WebHost::poll_keys() {
-  service();
-  ++key_reads_;
-  if (options_.recorder) options_.recorder->read();
-}
-
-void WebHost::wait_for_input() {
-  service();
-  if (!machine_.keys.empty()) return;
-  end_replay_if_over(true);
-  idle_until(now_us() + kInputWaitUs);
-  service();
-}
-
-void WebHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
-  service();
-  while (!done(machine_.tones)) {
-    const int64_t cycles = machine_.tones.cycles_to_next_event();
-    if (cycles < 0) return;  // nothing sounds: nothing more will change
-    // The sound's clock moves in blocks: sleep half the time left, then look again.
-    const int64_t left_us = cycles * 1'000'000 / machine::kTimerHz;
-    idle_until(now_us() + std::max<int64_t>(1'000, left_us / 2));
-    service();
-  }
-}
-
 void WebHost::service() {
-  while (clock_.paused()) {
+  while (paused()) {
     page::sleep_ms(kPausedLookMs);
-    typed_.clear();  // keys typed while paused reach nothing
+    keys_.drop_typed();
     if (force_present_) present(now_us());
   }
   pad_events_.clear();
   pad_.tick(now_us(), pad_events_);
-  for (const PadEvent& event : pad_events_) {
-    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
-  }
+  act_on_pad(pad_events_);
   deliver_keys();
   feed_sound();
-  const int64_t now = now_us();
-  if (picture_changed(now) && now >= last_present_us_ + kFrameUs) present(now);
+  present_if_due();
 }
 
 void WebHost::idle_until(int64_t wake_us) {
@@ -115,14 +86,13 @@ void WebHost::idle_until(int64_t wake_us) {
   if (now < sound_awake_until_us_) wake_us = std::min(wake_us, now + kSoundFeedUs);
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
-  // The browser's timers have a resolution of about a millisecond; never sleep less than that.
-  page::sleep_ms(static_cast<int>(std::max<int64_t>(1, (wait_us + 999) / 1000)));
+  // The browser's timers count whole milliseconds: a shorter wait is rounded up to one.
+  page::sleep_ms(static_cast<int>(std::max<int64_t>(kShortestSleepMs, (wait_us + 999) / 1000)));
 }
 
 // ---- Pause, keys and the pad -----------------------------------------------------------------
 
-void WebHost::set_paused(bool paused) {
-  if (!clock_.set_paused(paused, raw_us())) return;
+void WebHost::pause_changed(bool paused) {
   if (!paused) sound_clock_->restart();  // the clocks ran on meanwhile
   force_present_ = true;
 }
@@ -130,41 +100,21 @@ void WebHost::set_paused(bool paused) {
 void WebHost::pad_button(PadButton button, bool down) {
   pad_events_.clear();
   pad_.button(button, down, now_us(), pad_events_);
-  for (const PadEvent& event : pad_events_) {
-    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
-    if (event.kind == PadEvent::Kind::Pause) set_paused(!clock_.paused());
-    if (event.kind == PadEvent::Kind::DigitChanged) page::pad_digit(event.digit);
-  }
+  act_on_pad(pad_events_);
 }
 
 void WebHost::pad_axis(PadAxis axis, int value) {
   pad_events_.clear();
   pad_.axis(axis, value, now_us(), pad_events_);
-  for (const PadEvent& event : pad_events_) {
-    if (event.kind == PadEvent::Kind::Key) typed_.push_back(event.key);
-  }
+  act_on_pad(pad_events_);
 }
 
-void WebHost::deliver_keys() {
-  if (replay_) {
-    // The recording plays; what is typed live reaches nothing until it has run out.
-    typed_.clear();
-    replay_->take_keys(key_reads_, typed_);
+void WebHost::act_on_pad(const std::vector<PadEvent>& events) {
+  for (const PadEvent& event : events) {
+    if (event.kind == PadEvent::Kind::Key) keys_.type(event.key);
+    if (event.kind == PadEvent::Kind::Pause) toggle_pause();
+    if (event.kind == PadEvent::Kind::DigitChanged) page::pad_digit(event.digit);
   }
-  // A key typed into a full buffer is lost, as on the machine.
-  for (const machine::Key& key : typed_) {
-    if (machine_.keys.push(key) && options_.recorder) options_.recorder->key(key);
-  }
-  typed_.clear();
-  end_replay_if_over(false);
-}
-
-// The keys take over once the recording has no more to give: at once where the recorded run was
-// ended from outside, else when the program waits for a key.
-void WebHost::end_replay_if_over(bool program_waits) {
-  if (!replay_ || !replay_->finished(key_reads_)) return;
-  if (!program_waits && !replay_->at_quit(key_reads_)) return;
-  replay_.reset();
 }
 
 // ---- Sound -----------------------------------------------------------------------------------
@@ -213,17 +163,6 @@ void WebHost::log_started_tones() {
 }
 
 // ---- Presenting ------------------------------------------------------------------------------
-
-bool WebHost::picture_changed(int64_t now) const {
-  if (force_present_ || rendered_.outdated(machine_.video, now)) return true;
-  return false;
-}
-
-int64_t WebHost::next_present_due(int64_t now) const {
-  if (picture_changed(now)) return std::max(now, last_present_us_ + kFrameUs);
-  int64_t due = rendered_.next_blink_us(now);
-  return due;
-}
 
 void WebHost::present(int64_t now) {
   rendered_.render(machine_.video, now, frame_);

@@ -38,43 +38,33 @@ class WebHost final : public RealTimeHost {
  public:
   WebHost(machine::Machine& machine, WebOptions options);
 
-  // The page's side, called between the program's steps (while it sleeps).
-  void key_typed(machine::Key key) { typed_.push_back(key); }
+  // The page's side, called between the program's steps (while it sleeps). The pause is the
+  // shared host's: toggle_pause, looked_away (the tab hidden) and came_back.
+  void key_typed(machine::Key key) { keys_.type(key); }
   void pad_button(PadButton button, bool down);
   void pad_axis(PadAxis axis, int value);
-  void set_paused(bool paused);
-  bool paused() const { return clock_.paused(); }
   int64_t samples_rendered() const { return rendered_before_ + speaker_->samples_rendered(); }
   const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
   // Shows the picture as the program left it (once it has ended).
   void show_last_picture() { present(now_us()); }
 
-  void poll_keys() override;
-  void wait_for_input() override;
-  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
-  machine::TimeOfDay time_of_day() override;
-
  private:
   int64_t raw_us() const override;
+  machine::TimeOfDay live_time_of_day() override;
+  int64_t input_wait_us() const override;
+  void pause_changed(bool paused) override;
   // What every Host method does first: keys in, the sound fed, a frame out if due.
   void service() override;
   // Sleeps (letting the browser run) until wake_us at the latest, or until a frame, a block of
   // sound or a pad repeat is due.
   void idle_until(int64_t wake_us) override;
-  void deliver_keys();
-  void end_replay_if_over(bool program_waits);
+  void act_on_pad(const std::vector<PadEvent>& events);
   void start_speaker(int rate);
   void feed_sound();
   void log_started_tones();
-  bool picture_changed(int64_t now) const;
-  int64_t next_present_due(int64_t now) const;
-  void present(int64_t now);
+  void present(int64_t now) override;
 
-  machine::Machine& machine_;
   WebOptions options_;
-  std::optional<ReplayCursor> replay_;
-  std::vector<machine::Key> typed_;
-  int64_t key_reads_ = 0;
 
   PadKeys pad_;
   std::vector<PadEvent> pad_events_;
@@ -93,9 +83,6 @@ class WebHost final : public RealTimeHost {
   machine::Frame frame_;
   std::vector<uint32_t> rgba_;  // as shown on the canvas
   int shown_width_ = 0;
-  int64_t last_present_us_ = 0;
-  RenderedPicture rendered_;  // what frame_ was rendered from
-  bool force_present_ = true;
 };
 
 }  // namespace sg::host
