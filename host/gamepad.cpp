@@ -1,14 +1,17 @@
 // A game controller's buttons and sticks as key presses.
 #include "host/gamepad.hpp"
 
-#include "host/keys.hpp"
+#include "host/keymap.hpp"
+#include "machine/scan_codes.hpp"
 
 namespace sg::host {
 namespace {
 
 using machine::Key;
 
-constexpr Key kArrows[] = {{0, kScanUp}, {0, kScanDown}, {0, kScanLeft}, {0, kScanRight}};
+constexpr Key kArrows[] = {
+    machine::extended(machine::Scan::Up), machine::extended(machine::Scan::Down),
+    machine::extended(machine::Scan::Left), machine::extended(machine::Scan::Right)};
 
 PadEvent key_event(Key key) {
   return {PadEvent::Kind::Key, key, 0};
@@ -53,7 +56,7 @@ void PadKeys::button(PadButton button, bool down, int64_t now_us, std::vector<Pa
   if (!down) return;
   switch (button) {
     case PadButton::A:
-      out.push_back(key_event({27, 1}));  // Esc: launch
+      out.push_back(key_event(machine::kEscKey));  // launch
       break;
     case PadButton::B:
       out.push_back(key_event(key_for_character(static_cast<unsigned char>('0' + digit_))));
@@ -65,10 +68,10 @@ void PadKeys::button(PadButton button, bool down, int64_t now_us, std::vector<Pa
       out.push_back(key_event(key_for_character('y')));
       break;
     case PadButton::Start:
-      out.push_back(key_event({13, 28}));  // Enter
+      out.push_back(key_event(machine::kEnterKey));
       break;
     case PadButton::Back:
-      out.push_back(key_event({8, 14}));  // Backspace
+      out.push_back(key_event(machine::kBackspaceKey));
       break;
     case PadButton::Guide:
       out.push_back({PadEvent::Kind::Pause, {}, 0});

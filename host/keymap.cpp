@@ -5,17 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "host/keys.hpp"
 #include "host/output.hpp"
+#include "machine/scan_codes.hpp"
 
 namespace sg::host {
 namespace {
 
+using machine::code;
+using machine::extended;
 using machine::Key;
-
-constexpr Key extended(uint8_t scan) {
-  return {0, scan};
-}
+using machine::Scan;
 
 bool has(uint16_t modifiers, uint16_t mask) {
   return (modifiers & mask) != 0;
@@ -32,34 +31,34 @@ std::optional<Navigation> navigation_for(NamedKey key) {
   switch (key) {
     case NamedKey::Home:
     case NamedKey::Keypad7:
-      return Navigation{71, 119};
+      return Navigation{code(Scan::Home), code(Scan::CtrlHome)};
     case NamedKey::Up:
     case NamedKey::Keypad8:
-      return Navigation{kScanUp, 0};
+      return Navigation{code(Scan::Up), 0};
     case NamedKey::PageUp:
     case NamedKey::Keypad9:
-      return Navigation{73, 132};
+      return Navigation{code(Scan::PageUp), code(Scan::CtrlPageUp)};
     case NamedKey::Left:
     case NamedKey::Keypad4:
-      return Navigation{kScanLeft, 115};
+      return Navigation{code(Scan::Left), code(Scan::CtrlLeft)};
     case NamedKey::Right:
     case NamedKey::Keypad6:
-      return Navigation{kScanRight, 116};
+      return Navigation{code(Scan::Right), code(Scan::CtrlRight)};
     case NamedKey::End:
     case NamedKey::Keypad1:
-      return Navigation{79, 117};
+      return Navigation{code(Scan::End), code(Scan::CtrlEnd)};
     case NamedKey::Down:
     case NamedKey::Keypad2:
-      return Navigation{kScanDown, 0};
+      return Navigation{code(Scan::Down), 0};
     case NamedKey::PageDown:
     case NamedKey::Keypad3:
-      return Navigation{81, 118};
+      return Navigation{code(Scan::PageDown), code(Scan::CtrlPageDown)};
     case NamedKey::Insert:
     case NamedKey::Keypad0:
-      return Navigation{82, 0};
+      return Navigation{code(Scan::Insert), 0};
     case NamedKey::Delete:
     case NamedKey::KeypadPeriod:
-      return Navigation{83, 0};
+      return Navigation{code(Scan::Delete), 0};
     default:
       return std::nullopt;
   }
@@ -76,7 +75,7 @@ std::optional<char> keypad_character(NamedKey key) {
 
 // The scan code of a keypad key: its own position, not that of the digit row.
 uint8_t keypad_scan(NamedKey key) {
-  if (key == NamedKey::Keypad5) return 76;
+  if (key == NamedKey::Keypad5) return code(Scan::Keypad5);
   const auto nav = navigation_for(key);
   return nav ? nav->plain : 0;
 }
@@ -92,7 +91,7 @@ std::optional<Key> ctrl_character(char c, uint8_t scan) {
     case '-':
       return Key{31, scan};
     case '[':
-      return Key{27, scan};
+      return Key{machine::kEscCharacter, scan};
     case ']':
       return Key{29, scan};
     case '\\':
@@ -106,11 +105,11 @@ std::optional<Key> ctrl_character(char c, uint8_t scan) {
 
 // The digit row with Alt: 0 and scan codes 120 to 131 for "1234567890-=".
 std::optional<Key> alt_character(char c, uint8_t scan) {
-  if (c >= 'a' && c <= 'z') return extended(scan);
+  if (c >= 'a' && c <= 'z') return Key{0, scan};
   static constexpr char kDigitRow[] = "1234567890-=";
   if (c != 0) {
     if (const char* at = std::strchr(kDigitRow, c)) {
-      return extended(static_cast<uint8_t>(120 + (at - kDigitRow)));
+      return Key{0, code(Scan::AltDigitRow, static_cast<int>(at - kDigitRow))};
     }
   }
   if (c == ' ') return Key{32, scan};
@@ -139,19 +138,40 @@ std::optional<Key> printable_key(char plain, uint16_t modifiers) {
 }
 
 std::optional<Key> function_key(int number, uint16_t modifiers) {
-  // F1..F10 plain 59..68, with Shift 84..93, with Ctrl 94..103, with Alt 104..113.
-  int base = 59;
+  Scan first = Scan::F1;
   if (has(modifiers, kModAlt)) {
-    base = 104;
+    first = Scan::AltF1;
   } else if (has(modifiers, kModCtrl)) {
-    base = 94;
+    first = Scan::CtrlF1;
   } else if (has(modifiers, kModShift)) {
-    base = 84;
+    first = Scan::ShiftF1;
   }
-  return extended(static_cast<uint8_t>(base + number - 1));
+  return Key{0, code(first, number - 1)};
 }
 
 }  // namespace
+
+machine::Key key_for_character(unsigned char c) {
+  // Keys in scan-code order: each row of the keyboard, unshifted and shifted.
+  static constexpr struct {
+    Scan first;
+    const char* plain;
+    const char* shifted;
+  } kRows[] = {
+      {Scan::DigitRow, "1234567890-=", "!@#$%^&*()_+"},
+      {Scan::TopRow, "qwertyuiop[]", "QWERTYUIOP{}"},
+      {Scan::HomeRow, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+      {Scan::BottomRow, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+  };
+  if (c == ' ') return machine::kSpaceKey;
+  for (const auto& row : kRows) {
+    for (const char* set : {row.plain, row.shifted}) {
+      const char* at = std::strchr(set, c);
+      if (c != 0 && at != nullptr) return {c, code(row.first, static_cast<int>(at - set))};
+    }
+  }
+  return {c, 0};
+}
 
 char32_t next_code_point(std::string_view& text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -218,22 +238,23 @@ std::optional<Key> pc_key_for(KeyPress key, uint16_t modifiers) {
       return std::nullopt;
     case NamedKey::Enter:
     case NamedKey::KeypadEnter:
-      return Key{static_cast<uint8_t>(ctrl ? 10 : 13), 28};
+      // Ctrl+Enter types a line feed.
+      return ctrl ? Key{10, code(Scan::Enter)} : machine::kEnterKey;
     case NamedKey::Escape:
-      return Key{27, 1};
+      return machine::kEscKey;
     case NamedKey::Backspace:
-      return Key{static_cast<uint8_t>(ctrl ? 127 : 8), 14};
+      return ctrl ? Key{127, code(Scan::Backspace)} : machine::kBackspaceKey;
     case NamedKey::Tab:
       if (ctrl || alt) return std::nullopt;
-      return shift ? extended(15) : Key{9, 15};
+      return shift ? extended(Scan::Tab) : machine::kTabKey;
     case NamedKey::KeypadDivide:
-      return Key{'/', 53};
+      return Key{'/', code(Scan::KeypadDivide)};
     case NamedKey::KeypadMultiply:
-      return Key{'*', 55};
+      return Key{'*', code(Scan::KeypadMultiply)};
     case NamedKey::KeypadMinus:
-      return Key{'-', 74};
+      return Key{'-', code(Scan::KeypadMinus)};
     case NamedKey::KeypadPlus:
-      return Key{'+', 78};
+      return Key{'+', code(Scan::KeypadPlus)};
     default:
       break;
   }
@@ -250,8 +271,8 @@ std::optional<Key> pc_key_for(KeyPress key, uint16_t modifiers) {
   if (key.named == NamedKey::Keypad5) return std::nullopt;  // no arrow on the keypad's middle key
   if (const auto nav = navigation_for(key.named)) {
     if (alt) return std::nullopt;
-    if (ctrl) return nav->ctrl != 0 ? std::optional<Key>(extended(nav->ctrl)) : std::nullopt;
-    return extended(nav->plain);
+    if (ctrl) return nav->ctrl != 0 ? std::optional<Key>(Key{0, nav->ctrl}) : std::nullopt;
+    return Key{0, nav->plain};
   }
   return std::nullopt;
 }

@@ -98,6 +98,10 @@ std::optional<machine::Key> pc_key_for(KeyPress key, uint16_t modifiers);
 // not with Ctrl or left Alt, whose codes are the PC keyboard's own).
 bool takes_text_input(KeyPress key, uint16_t modifiers);
 
+// The key that types a printable ASCII character on a US keyboard: the character and the scan
+// code of the key it sits on (scan code 0 for any other character).
+machine::Key key_for_character(unsigned char c);
+
 // The key that types a character given as a Unicode code point: printable ASCII with its US scan
 // code, the other code page 437 characters with scan code 0.
 std::optional<machine::Key> key_for_code_point(char32_t code_point);

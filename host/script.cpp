@@ -7,8 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "host/keys.hpp"
+#include "host/keymap.hpp"
 #include "machine/clock.hpp"
+#include "machine/scan_codes.hpp"
 
 namespace sg::host {
 namespace {
@@ -83,21 +84,37 @@ std::string printable(std::string_view text) {
 }
 
 static const std::map<std::string, machine::Key>& named_keys() {
+  using machine::extended;
+  using machine::Scan;
   static const std::map<std::string, machine::Key> kNamed = {
-      {"up", {0, kScanUp}},     {"down", {0, kScanDown}},
-      {"left", {0, kScanLeft}}, {"right", {0, kScanRight}},
-      {"esc", {27, 1}},         {"enter", {13, 28}},
-      {"backspace", {8, 14}},   {"tab", {9, 15}},
-      {"space", {32, 57}},      {"del", {0, 83}},
-      {"ins", {0, 82}},         {"home", {0, 71}},
-      {"end", {0, 79}},         {"ctrl+c", {3, 46}},
-      {"ctrl+end", {0, 117}},   {"ctrl+home", {0, 119}},
-      {"ctrl+left", {0, 115}},  {"ctrl+right", {0, 116}},
-      {"f1", {0, 59}},          {"f2", {0, 60}},
-      {"f3", {0, 61}},          {"f4", {0, 62}},
-      {"f5", {0, 63}},          {"f6", {0, 64}},
-      {"f7", {0, 65}},          {"f8", {0, 66}},
-      {"f9", {0, 67}},          {"f10", {0, 68}},
+      {"up", extended(Scan::Up)},
+      {"down", extended(Scan::Down)},
+      {"left", extended(Scan::Left)},
+      {"right", extended(Scan::Right)},
+      {"esc", machine::kEscKey},
+      {"enter", machine::kEnterKey},
+      {"backspace", machine::kBackspaceKey},
+      {"tab", machine::kTabKey},
+      {"space", machine::kSpaceKey},
+      {"del", extended(Scan::Delete)},
+      {"ins", extended(Scan::Insert)},
+      {"home", extended(Scan::Home)},
+      {"end", extended(Scan::End)},
+      {"ctrl+c", {3, key_for_character('c').scan}},
+      {"ctrl+end", extended(Scan::CtrlEnd)},
+      {"ctrl+home", extended(Scan::CtrlHome)},
+      {"ctrl+left", extended(Scan::CtrlLeft)},
+      {"ctrl+right", extended(Scan::CtrlRight)},
+      {"f1", {0, machine::code(Scan::F1, 0)}},
+      {"f2", {0, machine::code(Scan::F1, 1)}},
+      {"f3", {0, machine::code(Scan::F1, 2)}},
+      {"f4", {0, machine::code(Scan::F1, 3)}},
+      {"f5", {0, machine::code(Scan::F1, 4)}},
+      {"f6", {0, machine::code(Scan::F1, 5)}},
+      {"f7", {0, machine::code(Scan::F1, 6)}},
+      {"f8", {0, machine::code(Scan::F1, 7)}},
+      {"f9", {0, machine::code(Scan::F1, 8)}},
+      {"f10", {0, machine::code(Scan::F1, 9)}},
   };
   return kNamed;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/key_buffer.hpp"
+#include "machine/scan_codes.hpp"
 #include "platform/fatal.hpp"
 #include "platform/numbers.hpp"
 #include "platform/platform.hpp"
@@ -18,25 +19,18 @@ namespace sg::platform {
 
 namespace {
 
-// Character codes and scan codes the line editor acts on.
+// Character codes the line editor acts on (the keys without one it knows by their scan codes).
 constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kCtrlEnd = 5;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = machine::kBackspaceCharacter;
+constexpr uint8_t kTab = machine::kTabCharacter;
+constexpr uint8_t kEnter = machine::kEnterCharacter;
 constexpr uint8_t kEnd = 14;
 constexpr uint8_t kInsert = 18;
-constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEsc = machine::kEscCharacter;
 constexpr uint8_t kRight = 28;
 constexpr uint8_t kLeft = 29;
 constexpr uint8_t kDelete = 127;
-
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanInsert = 82;
-constexpr uint8_t kScanDelete = 83;
-constexpr uint8_t kScanCtrlEnd = 117;
 
 constexpr size_t kEntryLimit = 255;
 
@@ -59,18 +53,18 @@ enum class Action {
 
 Action action_for(machine::Key key) {
   if (key.character == 0) {
-    switch (key.scan) {
-      case kScanDelete:
+    switch (static_cast<machine::Scan>(key.scan)) {
+      case machine::Scan::Delete:
         return Action::Delete;
-      case kScanLeft:
+      case machine::Scan::Left:
         return Action::Left;
-      case kScanRight:
+      case machine::Scan::Right:
         return Action::Right;
-      case kScanEnd:
+      case machine::Scan::End:
         return Action::End;
-      case kScanCtrlEnd:
+      case machine::Scan::CtrlEnd:
         return Action::DeleteToEnd;
-      case kScanInsert:
+      case machine::Scan::Insert:
         return Action::ToggleInsert;
       default:
         return Action::Refuse;  // Home, the arrows up and down, function keys, ...

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/drawing.hpp"
+#include "machine/scan_codes.hpp"
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/numbers.hpp"
@@ -14,8 +15,15 @@ namespace sg::game {
 
 namespace {
 
-// The scan-code characters of up, down, right and left, then Esc.
-constexpr std::string_view kControlList = "HPMK\x1B";
+// The sight's controls, compared with the last character of a key's text: an extended key's
+// scan code (up, down, right, left), then Esc's character. The letters H, P, M and K, whose codes
+// are the same, steer the sight too, as they always did.
+constexpr char kControls[] = {static_cast<char>(machine::code(machine::Scan::Up)),
+                              static_cast<char>(machine::code(machine::Scan::Down)),
+                              static_cast<char>(machine::code(machine::Scan::Right)),
+                              static_cast<char>(machine::code(machine::Scan::Left)),
+                              static_cast<char>(machine::kEscCharacter)};
+constexpr std::string_view kControlList{kControls, sizeof kControls};
 constexpr float kSightStep = 10;
 constexpr float kSightTop = 1;
 constexpr float kSightBottom = 150;

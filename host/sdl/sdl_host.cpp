@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "host/key_repeat.hpp"
-#include "host/keys.hpp"
 #include "host/real_time.hpp"
 #include "host/scaling.hpp"
 #include "host/sdl/gamepad.hpp"
@@ -32,6 +31,7 @@
 #include "host/sdl/window_geometry.hpp"
 #include "host/sdl/window_icon.hpp"
 #include "machine/render.hpp"
+#include "machine/scan_codes.hpp"
 #include "machine/stop.hpp"
 
 namespace sg::host {
@@ -56,8 +56,9 @@ constexpr const char* kWindowTitle = "Skyward Guard";
 // too). Every other key is a single choice (a launch, a digit, an answer) that a repeat would
 // type twice, the second time into whatever the game asks next.
 bool repeats_when_held(const machine::Key& key) {
-  return key.character == 0 && (key.scan == kScanUp || key.scan == kScanLeft ||
-                                key.scan == kScanRight || key.scan == kScanDown);
+  using machine::Scan;
+  return machine::is_extended(key, Scan::Up) || machine::is_extended(key, Scan::Left) ||
+         machine::is_extended(key, Scan::Right) || machine::is_extended(key, Scan::Down);
 }
 
 // The usable area of the display that holds the point, or of the first display.

@@ -8,10 +8,10 @@
 #include "game/flow/program.hpp"
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/keys.hpp"
 #include "host/script.hpp"
 #include "host/sdl/gamepad.hpp"
 #include "machine/machine.hpp"
+#include "machine/scan_codes.hpp"
 #include "platform/platform.hpp"
 
 namespace sg::host {
@@ -22,10 +22,10 @@ using Kind = PadEvent::Kind;
 
 constexpr Key kEsc{27, 1};
 constexpr Key kEnter{13, 28};
-constexpr Key kUp{0, kScanUp};
-constexpr Key kDown{0, kScanDown};
-constexpr Key kLeft{0, kScanLeft};
-constexpr Key kRight{0, kScanRight};
+constexpr Key kUp{0, machine::code(machine::Scan::Up)};
+constexpr Key kDown{0, machine::code(machine::Scan::Down)};
+constexpr Key kLeft{0, machine::code(machine::Scan::Left)};
+constexpr Key kRight{0, machine::code(machine::Scan::Right)};
 
 PadEvent key(Key k) {
   return {Kind::Key, k, 0};

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/keys.hpp"
 #include "host/record.hpp"
 #include "host/sdl/overlay.hpp"
 #include "host/sdl/screenshot.hpp"
@@ -25,6 +24,7 @@
 #include "machine/font.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
+#include "machine/scan_codes.hpp"
 #include "support/files.hpp"
 
 namespace sg::host {
@@ -127,7 +127,8 @@ TEST_F(WindowHost, AControllerPluggedInTypesIntoTheKeyBuffer) {
   pad.button(SDL_CONTROLLER_BUTTON_START, false);
   pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -30'000);
   host->poll_keys();
-  EXPECT_EQ(taken_keys(), (std::vector<Key>{{27, 1}, {13, 28}, {0, kScanUp}}))
+  EXPECT_EQ(taken_keys(),
+            (std::vector<Key>{{27, 1}, {13, 28}, {0, machine::code(machine::Scan::Up)}}))
       << "A is Esc, Start is Enter, the stick pushed up is the up arrow";
 
   // Held, the stick repeats while the program waits.
@@ -135,7 +136,7 @@ TEST_F(WindowHost, AControllerPluggedInTypesIntoTheKeyBuffer) {
   host->poll_keys();
   const std::vector<Key> repeats = taken_keys();
   EXPECT_GE(repeats.size(), 2U) << "the delay is 500 ms, then a repeat every 50 ms";
-  for (const Key& key : repeats) EXPECT_EQ(key, (Key{0, kScanUp}));
+  for (const Key& key : repeats) EXPECT_EQ(key, (Key{0, machine::code(machine::Scan::Up)}));
   pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
   host->poll_keys();
   taken_keys();

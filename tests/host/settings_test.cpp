@@ -16,7 +16,7 @@
 
 #include "app/options.hpp"
 #include "host/key_repeat.hpp"
-#include "host/keys.hpp"
+#include "machine/scan_codes.hpp"
 #include "support/files.hpp"
 
 namespace sg::app {
@@ -303,8 +303,8 @@ namespace sg::host {
 namespace {
 
 TEST(KeyRepeater, AHeldKeyRepeatsAfter250MsThenEveryPeriod) {
-  constexpr machine::Key kRight{0, kScanRight};
-  constexpr machine::Key kUp{0, kScanUp};
+  constexpr machine::Key kRight{0, machine::code(machine::Scan::Right)};
+  constexpr machine::Key kUp{0, machine::code(machine::Scan::Up)};
   constexpr int kCodeRight = 1;
   constexpr int kCodeUp = 2;
   struct Step {
