@@ -3,7 +3,7 @@
 
 namespace sg::host {
 
-KeyPress key_press_for(SDL_Keycode key) {
+KeyPress key_press_for_sdl(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
       return {NamedKey::Enter};
@@ -64,7 +64,7 @@ KeyPress key_press_for(SDL_Keycode key) {
   return {NamedKey::None, static_cast<char32_t>(key)};
 }
 
-uint16_t modifiers_for(uint16_t sdl_modifiers) {
+uint16_t modifiers_for_sdl(uint16_t sdl_modifiers) {
   uint16_t bits = 0;
   if ((sdl_modifiers & KMOD_SHIFT) != 0) bits |= kModShift;
   if ((sdl_modifiers & KMOD_CTRL) != 0) bits |= kModCtrl;
@@ -73,18 +73,6 @@ uint16_t modifiers_for(uint16_t sdl_modifiers) {
   if ((sdl_modifiers & KMOD_CAPS) != 0) bits |= kModCapsLock;
   if ((sdl_modifiers & KMOD_NUM) != 0) bits |= kModNumLock;
   return bits;
-}
-
-WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers) {
-  return window_key_for(key_press_for(key), modifiers_for(modifiers));
-}
-
-std::optional<machine::Key> pc_key_for(SDL_Keycode key, uint16_t modifiers) {
-  return pc_key_for(key_press_for(key), modifiers_for(modifiers));
-}
-
-bool takes_text_input(SDL_Keycode key, uint16_t modifiers) {
-  return takes_text_input(key_press_for(key), modifiers_for(modifiers));
 }
 
 }  // namespace sg::host

@@ -1,5 +1,6 @@
-// What the window's keys mean: SDL's key codes and modifiers turned into the hosts' shared key
-// map (host/keymap.hpp), which decides the PC key pairs and the window's own keys.
+// The window's keyboard events in the shared key map's terms: SDL's key codes and modifiers turned
+// into key presses and modifier bits, as host/dom_keys.hpp turns the page's; the shared key map
+// (host/keymap.hpp) decides what they type and which are the window's own keys.
 #pragma once
 
 #include <SDL.h>
@@ -14,25 +15,16 @@
 
 namespace sg::host {
 
-// The shared key map's names for an SDL key code, and its bits for SDL_Keymod bits.
-KeyPress key_press_for(SDL_Keycode key);
-uint16_t modifiers_for(uint16_t sdl_modifiers);
-
-WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers);
-
-// The PC key pair that a key press with these modifiers (SDL_Keymod bits, Num Lock and Caps Lock
-// included) types, on a US layout; nullopt for keys that type nothing (modifiers alone, window
-// keys, combinations the PC keyboard ignores).
-std::optional<machine::Key> pc_key_for(SDL_Keycode key, uint16_t modifiers);
-
-// Whether the character of this key press is better taken from the desktop's text input.
-bool takes_text_input(SDL_Keycode key, uint16_t modifiers);
+// The key press an SDL key code stands for (none for modifiers alone), and the shared key map's
+// modifier bits for SDL_Keymod bits (Num Lock and Caps Lock included).
+KeyPress key_press_for_sdl(SDL_Keycode key);
+uint16_t modifiers_for_sdl(uint16_t sdl_modifiers);
 
 // Pairs each key press with the desktop's text input that follows it (see PressTextJoiner).
 class KeyJoiner {
  public:
   void key_down(SDL_Keycode key, uint16_t modifiers, std::vector<machine::Key>& typed) {
-    joiner_.key_down(key_press_for(key), modifiers_for(modifiers), typed);
+    joiner_.key_down(key_press_for_sdl(key), modifiers_for_sdl(modifiers), typed);
   }
   void text_input(std::string_view utf8, std::vector<machine::Key>& typed) {
     joiner_.text_input(utf8, typed);

@@ -476,8 +476,10 @@ void SdlHost::drain_events() {
 void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
   const SDL_Keycode key = key_event.keysym.sym;
   const uint16_t modifiers = key_event.keysym.mod;
+  const KeyPress press = key_press_for_sdl(key);
+  const uint16_t bits = modifiers_for_sdl(modifiers);
   const bool first = key_event.repeat == 0;
-  switch (window_key_for(key, modifiers)) {
+  switch (window_key_for(press, bits)) {
     case WindowKey::Close:
       throw machine::ProgramExit(0);
     case WindowKey::ToggleFullscreen:
@@ -498,7 +500,7 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
       joiner_.ignore_press(keys_.typed());
       return;
     }
-    if (const auto pc_key = pc_key_for(key, modifiers); pc_key && repeats_when_held(*pc_key)) {
+    if (const auto pc_key = pc_key_for(press, bits); pc_key && repeats_when_held(*pc_key)) {
       repeater_.press(key, *pc_key, now_us());
     }
   }

@@ -12,6 +12,17 @@ namespace {
 
 using machine::Key;
 
+// The shared key map's answers for SDL's codes, composed as the window composes them.
+WindowKey window_key_for(SDL_Keycode key, uint16_t modifiers) {
+  return host::window_key_for(key_press_for_sdl(key), modifiers_for_sdl(modifiers));
+}
+std::optional<Key> pc_key_for(SDL_Keycode key, uint16_t modifiers) {
+  return host::pc_key_for(key_press_for_sdl(key), modifiers_for_sdl(modifiers));
+}
+bool takes_text_input(SDL_Keycode key, uint16_t modifiers) {
+  return host::takes_text_input(key_press_for_sdl(key), modifiers_for_sdl(modifiers));
+}
+
 struct Case {
   const char* name;
   SDL_Keycode key;
