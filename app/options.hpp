@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/speaker.hpp"
+#include "host/window_rect.hpp"
 #include "machine/clock.hpp"
+#include "machine/host.hpp"
 
 namespace sg::app {
 
@@ -14,14 +17,7 @@ enum class AspectOption { FourThree, Square };
 enum class KeyRepeatOption { Host, Desktop };
 
 // The window's size and, where known, its place: WxH or WxH+X+Y.
-struct WindowGeometry {
-  int w = 0;
-  int h = 0;
-  bool placed = false;
-  int x = 0;
-  int y = 0;
-  bool operator==(const WindowGeometry&) const = default;
-};
+using WindowGeometry = host::WindowRect;
 
 struct Options {
   bool help = false;
@@ -30,7 +26,7 @@ struct Options {
   int scale = 0;
   bool fullscreen = false;
   bool mute = false;
-  int volume = 50;
+  int volume = host::kDefaultVolume;
   bool integer_scaling = false;
   AspectOption aspect = AspectOption::FourThree;
   bool scanlines = false;
@@ -38,7 +34,7 @@ struct Options {
   KeyRepeatOption key_repeat = KeyRepeatOption::Host;
   std::optional<WindowGeometry> window;  // as it was left last time (0 scale: this size)
   // Both hosts.
-  int pass_ms = 40;
+  int pass_ms = static_cast<int>(machine::kDefaultPassPeriodUs / 1000);
   std::string record_path;  // write the run as a replayable script
   std::string replay_path;  // play a recorded run
   // Headless.

@@ -80,11 +80,8 @@ std::string read_settings(const std::string& path) {
 // leaving the rest of the file as it was; the file is touched only when they changed.
 void remember_window(const std::string& path, const std::string& old_text,
                      const host::WindowLeft& left) {
-  const WindowState state{
-      {left.windowed.w, left.windowed.h, left.windowed.placed, left.windowed.x, left.windowed.y},
-      left.fullscreen};
-  if (state.windowed.w <= 0 || state.windowed.h <= 0) return;
-  const std::string text = with_window_state(old_text, state);
+  if (left.windowed.w <= 0 || left.windowed.h <= 0) return;
+  const std::string text = with_window_state(old_text, left);
   if (text == old_text) return;
   std::string error;
   if (!write_file_atomically(path, text, error)) {
@@ -176,10 +173,7 @@ int run(int argc, const char* const* argv) {
   sdl_options.scanlines = options.scanlines;
   sdl_options.pause_on_focus_loss = options.pause_on_focus_loss;
   sdl_options.host_key_repeat = options.key_repeat == KeyRepeatOption::Host;
-  if (options.window) {
-    const WindowGeometry& g = *options.window;
-    sdl_options.window = host::WindowRect{g.w, g.h, g.placed, g.x, g.y};
-  }
+  sdl_options.window = options.window;
   host::WindowLeft left;
   if (!settings_file.empty()) sdl_options.left = &left;
   sdl_options.recorder = recorder.get();

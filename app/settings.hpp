@@ -27,10 +27,7 @@ std::optional<std::string> options_with_settings(std::string_view text, int argc
                                                  std::vector<std::string>& problems);
 
 // What the window was like when it closed.
-struct WindowState {
-  WindowGeometry windowed;  // its size and place out of fullscreen
-  bool fullscreen = false;
-};
+using WindowState = host::WindowLeft;
 
 // The file's text with its "window" and "fullscreen" lines saying that state: the first of each
 // changed where it stands, any later ones dropped (they would win over it), missing ones added at

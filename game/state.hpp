@@ -1,4 +1,7 @@
-// The game's variables, shared by all its routines; every one is 0 or empty at program start.
+// The game's variables, shared by all its routines. Each is 0 or empty at program start but the
+// city shapes, which are the game's drawing strings. Two names are the game's own abbreviations,
+// spelled out here once: an ABM is an anti-ballistic missile (the player's interceptor), a MIRV
+// a missile with several independently targeted warheads (the enemy's one split a battle).
 #pragma once
 
 #include <array>
@@ -26,6 +29,11 @@ struct MissileRecord {
 constexpr float kGone = 0;
 constexpr float kInFlight = 1;
 constexpr float kWaiting = 2;
+
+// The enemy's records: its missiles, then the warheads of the battle's one split.
+constexpr int kMissiles = 12;
+constexpr int kWarheads = 4;
+constexpr int kMissileRecords = kMissiles + kWarheads;
 
 // The one split of a battle.
 constexpr int16_t kMirvNone = 0;
@@ -65,7 +73,7 @@ struct GameState {
   std::string city_shape_c = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
 
   // Enemy.
-  std::array<MissileRecord, 16> missile_table{};
+  std::array<MissileRecord, kMissileRecords> missile_table{};
   bool all_launched = false;
   int16_t enemy_delay_count = 0;
   int16_t mirv_state = kMirvNone;

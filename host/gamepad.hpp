@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/host.hpp"
 #include "machine/key_buffer.hpp"
 
 namespace sg::host {
@@ -56,10 +57,12 @@ class PadKeys {
   static constexpr int kPressAt = 16'000;
   static constexpr int kReleaseAt = 10'000;
   // A held direction types its arrow at once, again after kRepeatDelayUs, then every
-  // kRepeatEveryUs: a little slower than a 40 ms battle pass, so held arrows do not pile up in
-  // the key buffer and run on after the stick is let go.
+  // kRepeatEveryUs: a little slower than a battle pass, so held arrows do not pile up in the key
+  // buffer and run on after the stick is let go.
   static constexpr int64_t kRepeatDelayUs = 500'000;
-  static constexpr int64_t kRepeatEveryUs = 50'000;
+  static constexpr int64_t kRepeatEveryUs = machine::kDefaultPassPeriodUs * 5 / 4;
+  // How long the digit chooser shows after a change.
+  static constexpr int64_t kDigitShownUs = 2'000'000;
 
   void button(PadButton button, bool down, int64_t now_us, std::vector<PadEvent>& out);
   void axis(PadAxis axis, int value, int64_t now_us, std::vector<PadEvent>& out);

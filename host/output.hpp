@@ -1,4 +1,5 @@
-// What both hosts write out: PNG pictures, pixel dumps, the text grid as UTF-8.
+// What the hosts write out: PNG pictures (screenshots, dumps), pixel dumps, and the text grid as
+// UTF-8 (dumps, the page's test hook).
 #pragma once
 
 #include <string>

@@ -7,6 +7,14 @@
 
 namespace sg::host {
 
+// The square's peak at full volume (its band-limited edges overshoot it by about a tenth), and
+// the volume the hosts play at unless told otherwise, in percent.
+constexpr float kSpeakerFullVolumePeak = 0.3F;
+constexpr int kDefaultVolume = 50;
+constexpr float amplitude_at_volume(int volume_percent) {
+  return kSpeakerFullVolumePeak * static_cast<float>(volume_percent) / 100.0F;
+}
+
 // Renders the speaker as mono float samples at sample_rate, running the player on the count of
 // samples: after S samples it has advanced exactly S * kTimerHz / sample_rate cycles (truncated),
 // so the tones never drift from the device's clock. Each sample plays the speaker as it was at

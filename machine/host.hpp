@@ -20,6 +20,9 @@ struct ProgramExit : std::runtime_error {
   int exit_status;
 };
 
+// The period of a battle pass unless the command line asks for another.
+constexpr int64_t kDefaultPassPeriodUs = 40'000;
+
 class Host {
  public:
   virtual ~Host() = default;

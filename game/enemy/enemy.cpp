@@ -14,9 +14,8 @@ namespace sg::game {
 
 namespace {
 
-constexpr int kMissiles = 12;
-constexpr int kFirstWarhead = 12;
-constexpr int kRecords = 16;
+constexpr int kFirstWarhead = kMissiles;
+constexpr int kRecords = kMissileRecords;
 constexpr float kLaunchRoll = 0.96F;
 // Missiles start at a whole x from 20 to 299, the width of 280 pixels drawn at random.
 constexpr float kStartLeft = 20;

@@ -20,7 +20,7 @@ class Recorder;
 struct HeadlessOptions {
   machine::TimeOfDay clock{12, 0, 0, 0};  // time of day at start
   std::string sound_log_path;             // empty: no log
-  int64_t pass_period_us = 40'000;
+  int64_t pass_period_us = machine::kDefaultPassPeriodUs;
   // A recorded game played back: the run goes on after the script until the program ends (or
   // waits for a key the script no longer has), and each "clock" is the time of day the program's
   // next reading of it gets, exactly.

@@ -44,8 +44,6 @@ constexpr int64_t kInputWaitUs = 100'000;
 // The window keeps no log of started tones (the headless host and the page's test hook do); the
 // tone player's is emptied this often so that it does not grow to its limit.
 constexpr int64_t kToneLogDrainUs = 1'000'000;
-// How long the gamepad's digit chooser stays on the screen after a change.
-constexpr int64_t kDigitShownUs = 2'000'000;
 // How dark the scanlines are (alpha of black over every other row of the window).
 constexpr uint8_t kScanlineAlpha = 64;
 // While paused, the host looks for a stop signal at least this often.
@@ -679,7 +677,7 @@ void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
         break;
       case PadEvent::Kind::DigitChanged:
         shown_digit_ = event.digit;
-        digit_shown_until_us_ = now_us() + kDigitShownUs;
+        digit_shown_until_us_ = now_us() + PadKeys::kDigitShownUs;
         force_present_ = true;
         break;
     }

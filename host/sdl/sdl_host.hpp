@@ -9,34 +9,21 @@
 
 #include "host/record.hpp"
 #include "host/scaling.hpp"
+#include "host/speaker.hpp"
+#include "host/window_rect.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 
 namespace sg::host {
-
-// The window's inside on the desktop: its size and, where known, its place.
-struct WindowRect {
-  int w = 0;
-  int h = 0;
-  bool placed = false;
-  int x = 0;
-  int y = 0;
-};
-
-// The window as it was when it closed, for the next run to open it the same.
-struct WindowLeft {
-  WindowRect windowed;  // out of fullscreen, even when it closed in fullscreen
-  bool fullscreen = false;
-};
 
 struct SdlOptions {
   int scale = 0;  // 0: the remembered window, else one that fits the desktop comfortably
   // Where the window was left last time: its size when no scale is asked for, and its place.
   std::optional<WindowRect> window;
   bool fullscreen = false;
-  int64_t pass_period_us = 40'000;
-  bool mute = false;  // no audio device at all: the tones run silently on the wall clock
-  int volume = 50;    // 0..100
+  int64_t pass_period_us = machine::kDefaultPassPeriodUs;
+  bool mute = false;            // no audio device at all: the tones run silently on the wall clock
+  int volume = kDefaultVolume;  // 0..100
   bool integer_scaling = false;
   Ratio aspect = kFourThree;
   bool scanlines = false;

@@ -28,8 +28,8 @@ constexpr int64_t kSoundFeedUs = 8'000;
 constexpr int64_t kSoundTailUs = 50'000;
 // The most rendered in one piece while catching up.
 constexpr int64_t kMaxBlockSamples = 4096;
-// Peak of the square, as the window plays it at its default volume.
-constexpr float kSpeakerGain = 0.15F;
+// The square as loud as the window plays it at its default volume.
+constexpr float kSpeakerGain = amplitude_at_volume(kDefaultVolume);
 // The tone log kept for the page's test hook holds at most this many of the newest entries.
 constexpr size_t kToneLogLimit = 200'000;
 

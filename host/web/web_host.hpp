@@ -21,7 +21,7 @@
 namespace sg::host {
 
 struct WebOptions {
-  int64_t pass_period_us = 40'000;
+  int64_t pass_period_us = machine::kDefaultPassPeriodUs;
   Recorder* recorder = nullptr;  // the run is always recorded, so the page can offer it
   // A recorded run to play: live keys are ignored until it has run out.
   std::optional<std::vector<ReplayEvent>> replay;

@@ -16,7 +16,7 @@ class TestHost : public machine::Host {
  public:
   explicit TestHost(machine::Machine& m) : machine_(m) {}
 
-  // Keys that "arrive" at the next poll, one poll at a time in order (all at once if batch).
+  // Keys that "arrive" at the next poll, all of them at once, in order.
   void type_key(machine::Key key) { pending_.push_back(key); }
   void type_text(const std::string& text) {
     for (unsigned char c : text) type_key({c, 0});
