@@ -23,9 +23,9 @@
 #include "host/key_repeat.hpp"
 #include "host/real_time.hpp"
 #include "host/scaling.hpp"
-#include "host/sdl/gamepad.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/overlay.hpp"
+#include "host/sdl/pads.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/window_geometry.hpp"
@@ -172,10 +172,7 @@ class SdlHost final : public RealTimeHost {
   void wait_while_paused();
 
   // Game controllers.
-  void add_pad(int device_index);
-  void remove_pad(SDL_JoystickID id);
   void act_on_pad(const std::vector<PadEvent>& events);
-  int64_t next_pad_repeat_us() const;
 
   void start_silent_tones();
   void run_silent_tones();
@@ -222,12 +219,8 @@ class SdlHost final : public RealTimeHost {
   KeyJoiner joiner_;
   KeyRepeater repeater_;
 
-  // Game controllers, by their instance id.
-  struct Pad {
-    SDL_GameController* controller = nullptr;
-    PadMapper mapper;
-  };
-  std::map<SDL_JoystickID, Pad> pads_;
+  // Game controllers.
+  SdlPads pads_;
   std::vector<PadEvent> pad_events_;
   int shown_digit_ = 0;
   int64_t digit_shown_until_us_ = -1;
@@ -246,7 +239,7 @@ SdlHost::~SdlHost() {
     *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
   }
   audio_.reset();
-  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.close_all();
   destroy_textures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -418,7 +411,8 @@ void SdlHost::service() {
 void SdlHost::idle_until(int64_t wake_us) {
   const int64_t now = now_us();
   wake_us = std::min(wake_us, next_present_due(now));
-  if (const int64_t repeat = next_pad_repeat_us(); repeat >= 0) wake_us = std::min(wake_us, repeat);
+  if (const int64_t repeat = pads_.next_repeat_us(); repeat >= 0)
+    wake_us = std::min(wake_us, repeat);
   if (const int64_t repeat = repeater_.next_due_us(); repeat >= 0) {
     wake_us = std::min(wake_us, repeat);
   }
@@ -462,12 +456,9 @@ void SdlHost::drain_events() {
   while (SDL_PollEvent(&event) == 1) handle_event(event);
   joiner_.flush(keys_.typed());
   repeater_.tick(now_us(), keys_.typed());
-  if (!pads_.empty()) {
-    pad_events_.clear();
-    const int64_t now = now_us();
-    for (auto& [id, pad] : pads_) pad.mapper.tick(now, pad_events_);
-    act_on_pad(pad_events_);
-  }
+  pad_events_.clear();
+  pads_.tick(now_us(), pad_events_);
+  act_on_pad(pad_events_);
   deliver_keys();
 }
 
@@ -506,6 +497,11 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
 }
 
 void SdlHost::handle_event(const SDL_Event& event) {
+  pad_events_.clear();
+  if (pads_.handle(event, now_us(), pad_events_)) {
+    act_on_pad(pad_events_);
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       throw machine::ProgramExit(0);
@@ -517,29 +513,6 @@ void SdlHost::handle_event(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       joiner_.text_input(event.text.text, keys_.typed());
-      break;
-    case SDL_CONTROLLERDEVICEADDED:
-      add_pad(event.cdevice.which);
-      break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      remove_pad(event.cdevice.which);
-      break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-      if (auto it = pads_.find(event.cbutton.which); it != pads_.end()) {
-        pad_events_.clear();
-        it->second.mapper.button(static_cast<SDL_GameControllerButton>(event.cbutton.button),
-                                 event.type == SDL_CONTROLLERBUTTONDOWN, now_us(), pad_events_);
-        act_on_pad(pad_events_);
-      }
-      break;
-    case SDL_CONTROLLERAXISMOTION:
-      if (auto it = pads_.find(event.caxis.which); it != pads_.end()) {
-        pad_events_.clear();
-        it->second.mapper.axis(static_cast<SDL_GameControllerAxis>(event.caxis.axis),
-                               event.caxis.value, now_us(), pad_events_);
-        act_on_pad(pad_events_);
-      }
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -648,24 +621,6 @@ void SdlHost::take_screenshot() {
 
 // ---- Game controllers ------------------------------------------------------------------------
 
-void SdlHost::add_pad(int device_index) {
-  SDL_GameController* controller = SDL_GameControllerOpen(device_index);
-  if (!controller) return;
-  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  if (pads_.count(id) != 0) {
-    SDL_GameControllerClose(controller);  // one already open: SDL counts its openings
-    return;
-  }
-  pads_[id].controller = controller;
-}
-
-void SdlHost::remove_pad(SDL_JoystickID id) {
-  const auto it = pads_.find(id);
-  if (it == pads_.end()) return;
-  SDL_GameControllerClose(it->second.controller);
-  pads_.erase(it);
-}
-
 void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
   for (const PadEvent& event : events) {
     switch (event.kind) {
@@ -682,15 +637,6 @@ void SdlHost::act_on_pad(const std::vector<PadEvent>& events) {
         break;
     }
   }
-}
-
-int64_t SdlHost::next_pad_repeat_us() const {
-  int64_t next = -1;
-  for (const auto& [id, pad] : pads_) {
-    const int64_t due = pad.mapper.next_repeat_us();
-    if (due >= 0 && (next < 0 || due < next)) next = due;
-  }
-  return next;
 }
 
 // ---- Tones without an audio device -----------------------------------------------------------
