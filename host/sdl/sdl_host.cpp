@@ -148,7 +148,10 @@ class SdlHost final : public RealTimeHost {
   bool open(std::string& error);
 
  private:
+  bool start_sdl(std::string& error);
+  WindowRect first_window_rect() const;
   bool create_window(std::string& error);
+  bool create_window_and_renderer(std::string& error);
   // The window's size and place now. Its place is where its frame's top-left corner is (its
   // inside's, without a window manager): where a window manager puts the frame of a window
   // opened at that place.
@@ -262,7 +265,8 @@ bool SdlHost::create_window(std::string& error) {
   return true;
 }
 
-bool SdlHost::open(std::string& error) {
+// SDL with the video and controller subsystems, on a display someone can see.
+bool SdlHost::start_sdl(std::string& error) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* driver_asked = std::getenv("SDL_VIDEODRIVER");
@@ -294,9 +298,12 @@ bool SdlHost::open(std::string& error) {
   }
   counter_start_ = SDL_GetPerformanceCounter();
   counter_hz_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
+  return true;
+}
 
-  // The window takes the picture's shape, so that it starts without bars (with whole-number
-  // scaling, the shape of whole multiples nearest it); a remembered window keeps its own.
+// The window takes the picture's shape, so that it starts without bars (with whole-number
+// scaling, the shape of whole multiples nearest it); a remembered window keeps its own.
+WindowRect SdlHost::first_window_rect() const {
   const auto& remembered = options_.window;
   std::optional<WindowPoint> remembered_place;
   if (remembered && remembered->placed)
@@ -322,7 +329,12 @@ bool SdlHost::open(std::string& error) {
     size = window_size_for(scale, aspect.num, aspect.den, options_.integer_scaling);
   }
   const WindowPoint place = place_window(size, usable, remembered_place);
-  windowed_ = {size.w, size.h, true, place.x, place.y};
+  return {size.w, size.h, true, place.x, place.y};
+}
+
+// The window with a renderer: an accelerated one where the graphics hardware draws it, else
+// SDL's own software renderer.
+bool SdlHost::create_window_and_renderer(std::string& error) {
   if (!create_window(error)) return false;
   const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
   // The software renderer draws straight into the window's pixels, not through a texture of the
@@ -347,8 +359,15 @@ bool SdlHost::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  SDL_ShowWindow(window_);
   SDL_GetRendererInfo(renderer_, &renderer_info_);
+  return true;
+}
+
+bool SdlHost::open(std::string& error) {
+  if (!start_sdl(error)) return false;
+  windowed_ = first_window_rect();
+  if (!create_window_and_renderer(error)) return false;
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
 
   if (options_.mute) {
