@@ -24,8 +24,8 @@
 #include "host/real_time.hpp"
 #include "host/scaling.hpp"
 #include "host/sdl/keymap.hpp"
-#include "host/sdl/overlay.hpp"
 #include "host/sdl/pads.hpp"
+#include "host/sdl/painter.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/window_geometry.hpp"
@@ -44,8 +44,6 @@ constexpr int64_t kInputWaitUs = 100'000;
 // The window keeps no log of started tones (the headless host and the page's test hook do); the
 // tone player's is emptied this often so that it does not grow to its limit.
 constexpr int64_t kToneLogDrainUs = 1'000'000;
-// How dark the scanlines are (alpha of black over every other row of the window).
-constexpr uint8_t kScanlineAlpha = 64;
 // While paused, the host looks for a stop signal at least this often.
 constexpr int kPausedLookMs = 100;
 constexpr const char* kWindowTitle = "Skyward Guard";
@@ -186,26 +184,14 @@ class SdlHost final : public RealTimeHost {
     return digit_shown_until_us_ >= 0 ? digit_shown_until_us_ : kNever;
   }
   void present(int64_t now) override;
-  void draw_picture();
-  bool make_texture(int width, int height);
-  void destroy_textures();
-  void draw_scanlines(const Area& area);
-  void draw_mark(const std::string& text, const Area& area, bool at_top);
 
   SdlOptions options_;
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_RendererInfo renderer_info_{};
-  SDL_Texture* picture_texture_ = nullptr;     // the picture scaled to its area's size
-  std::map<std::string, SDL_Texture*> marks_;  // the window's text marks, by their text
-  std::vector<SDL_Rect> scanlines_;
-  int texture_w_ = 0;
-  int texture_h_ = 0;
-  RowSpan stale_rows_;  // rows of shown_frame_ that the texture does not show yet
-  SharpScaler scaler_;
-  machine::Frame frame_;        // the adapter's picture as last rendered
-  machine::Frame shown_frame_;  // the one on the screen
+  std::optional<WindowPainter> painter_;  // once the renderer is made
+  machine::Frame frame_;                  // the adapter's picture as last rendered
 
   uint64_t counter_start_ = 0;
   uint64_t counter_hz_ = 1;
@@ -243,7 +229,7 @@ SdlHost::~SdlHost() {
   }
   audio_.reset();
   pads_.close_all();
-  destroy_textures();
+  painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (sdl_started_) SDL_Quit();
@@ -360,6 +346,8 @@ bool SdlHost::create_window_and_renderer(std::string& error) {
     return false;
   }
   SDL_GetRendererInfo(renderer_, &renderer_info_);
+  painter_.emplace(renderer_, renderer_info_,
+                   PaintOptions{options_.integer_scaling, options_.aspect, options_.scanlines});
   return true;
 }
 
@@ -568,7 +556,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
       force_present_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      destroy_textures();
+      if (painter_) painter_->destroy_textures();
       force_present_ = true;
       break;
     case SDL_AUDIODEVICEREMOVED:
@@ -689,127 +677,16 @@ void SdlHost::present(int64_t now) {
     digit_shown_until_us_ = -1;
     repaint = true;
   }
-  const RowSpan changed = frame_.width != shown_frame_.width || frame_.height != shown_frame_.height
-                              ? RowSpan{0, frame_.height}
-                              : differing_rows(frame_.xrgb.data(), shown_frame_.xrgb.data(),
-                                               frame_.width, frame_.height);
-  if (!changed.empty()) {
-    std::swap(frame_, shown_frame_);
-    stale_rows_ = joined(stale_rows_, changed);
-    repaint = true;
-  }
+  if (painter_->take(frame_)) repaint = true;
   if (!repaint) return;
   last_present_us_ = now;
-  draw_picture();
-}
-
-// The shown frame scaled into its area of the window, with the window's own marks over it.
-void SdlHost::draw_picture() {
-  const machine::Frame& frame = shown_frame_;
-  int output_w = 0;
-  int output_h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &output_w, &output_h) != 0) return;
-  const Area area = options_.integer_scaling ? integer_area(frame.width, frame.height, output_w,
-                                                            output_h, options_.aspect)
-                                             : picture_area(output_w, output_h, options_.aspect);
-  if (area.w <= 0 || area.h <= 0) return;
-  // Scaled once on the processor, straight to the area's size, and copied there as it is: the
-  // cheapest way for the software renderer, and one upload for the others. Only an area beyond
-  // the renderer's largest texture leaves it a last stretch to do.
-  int texture_w = area.w;
-  int texture_h = area.h;
-  if (renderer_info_.max_texture_width > 0)
-    texture_w = std::min(texture_w, renderer_info_.max_texture_width);
-  if (renderer_info_.max_texture_height > 0)
-    texture_h = std::min(texture_h, renderer_info_.max_texture_height);
-  if (!make_texture(texture_w, texture_h)) return;
-  prepare_scaler(scaler_, frame.width, frame.height, texture_w, texture_h);
-  // Only the rows showing what changed (a cursor's blink: a few of the window's rows). A locked
-  // area need not hold the texture's old pixels, so all of it is written.
-  const RowSpan rows = output_rows_showing(scaler_, stale_rows_);
-  if (!rows.empty()) {
-    const SDL_Rect locked{0, rows.first, texture_w, rows.end - rows.first};
-    void* pixels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(picture_texture_, &locked, &pixels, &pitch_bytes) != 0) return;
-    scale_sharp(scaler_, frame.xrgb.data(), rows, static_cast<uint32_t*>(pixels),
-                pitch_bytes / static_cast<int>(sizeof(uint32_t)));
-    SDL_UnlockTexture(picture_texture_);
-  }
-  stale_rows_ = {};
-  if (area.x > 0 || area.y > 0 || area.w < output_w || area.h < output_h) {
-    // Black bars beside or above and below the picture.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-  }
-  const SDL_Rect target{area.x, area.y, area.w, area.h};
-  SDL_RenderCopy(renderer_, picture_texture_, nullptr, &target);
-  draw_scanlines(area);
-  if (paused()) draw_mark("PAUSED", area, true);
+  std::string digit_mark;
   if (digit_shown_until_us_ >= 0) {
-    draw_mark("DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT", area, false);
+    digit_mark = "DIGIT " + std::to_string(shown_digit_) + " - B TYPES IT";
   }
-  SDL_RenderPresent(renderer_);
-  if (options_.frames_shown_us) options_.frames_shown_us->push_back(now_us());
-}
-
-void SdlHost::draw_scanlines(const Area& area) {
-  if (!options_.scanlines || area.h < 2) return;
-  // Every other row of the window a little darker; the rows between keep the true colours.
-  scanlines_.clear();
-  for (int y = area.y + 1; y < area.y + area.h; y += 2)
-    scanlines_.push_back({area.x, y, area.w, 1});
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, kScanlineAlpha);
-  SDL_RenderFillRects(renderer_, scanlines_.data(), static_cast<int>(scanlines_.size()));
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-}
-
-// A mark in the adapter's font at the size of the picture's own pixels, centred across the
-// picture, near its top or its bottom.
-void SdlHost::draw_mark(const std::string& text, const Area& area, bool at_top) {
-  auto it = marks_.find(text);
-  if (it == marks_.end()) {
-    const OverlayImage image = overlay_image(text);
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, image.width, image.height);
-    if (!texture) return;
-    SDL_UpdateTexture(texture, nullptr, image.argb.data(),
-                      image.width * static_cast<int>(sizeof(uint32_t)));
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    it = marks_.emplace(text, texture).first;
+  if (painter_->paint(paused() ? "PAUSED" : "", digit_mark) && options_.frames_shown_us) {
+    options_.frames_shown_us->push_back(now_us());
   }
-  int w = 0;
-  int h = 0;
-  SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h);
-  const int scale = std::max(1, area.h / machine::kGraphicsHeight);
-  const int gap = 8 * scale;
-  const SDL_Rect target{area.x + (area.w - w * scale) / 2,
-                        at_top ? area.y + gap : area.y + area.h - gap - h * scale, w * scale,
-                        h * scale};
-  SDL_RenderCopy(renderer_, it->second, nullptr, &target);
-}
-
-bool SdlHost::make_texture(int width, int height) {
-  if (picture_texture_ && width == texture_w_ && height == texture_h_) return true;
-  if (picture_texture_) SDL_DestroyTexture(picture_texture_);
-  picture_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, width, height);
-  stale_rows_ = {0, shown_frame_.height};
-  if (!picture_texture_) return false;
-  // Only stretched where the area is beyond the renderer's largest texture.
-  SDL_SetTextureScaleMode(picture_texture_, SDL_ScaleModeLinear);
-  texture_w_ = width;
-  texture_h_ = height;
-  return true;
-}
-
-void SdlHost::destroy_textures() {
-  if (picture_texture_) SDL_DestroyTexture(picture_texture_);
-  picture_texture_ = nullptr;
-  for (auto& [text, texture] : marks_) SDL_DestroyTexture(texture);
-  marks_.clear();
 }
 
 }  // namespace
