@@ -32,6 +32,11 @@ constexpr int64_t kToneLookUs = 1'000;
 // looks again every frame.
 constexpr int64_t kReplayInputWaitUs = kFrameUs;
 
+// The sooner of a time and a time that may not come (-1: none, as the repeaters say).
+inline int64_t sooner(int64_t t_us, int64_t maybe_us) {
+  return maybe_us >= 0 ? std::min(t_us, maybe_us) : t_us;
+}
+
 // Whether a blinking thing shows at this moment, and when it next turns on or off.
 inline bool phase_visible(int64_t now_us, int64_t half_period_us) {
   return (now_us / half_period_us) % 2 == 0;

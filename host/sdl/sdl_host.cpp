@@ -418,11 +418,7 @@ void SdlHost::service() {
 void SdlHost::idle_until(int64_t wake_us) {
   const int64_t now = now_us();
   wake_us = std::min(wake_us, next_present_due(now));
-  if (const int64_t repeat = pads_.next_repeat_us(); repeat >= 0)
-    wake_us = std::min(wake_us, repeat);
-  if (const int64_t repeat = repeater_.next_due_us(); repeat >= 0) {
-    wake_us = std::min(wake_us, repeat);
-  }
+  wake_us = sooner(sooner(wake_us, pads_.next_repeat_us()), repeater_.next_due_us());
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
   if (wait_us < 1000) {

@@ -80,9 +80,7 @@ void WebHost::service() {
 
 void WebHost::idle_until(int64_t wake_us) {
   const int64_t now = now_us();
-  wake_us = std::min(wake_us, next_present_due(now));
-  if (const int64_t repeat = pad_.next_repeat_us(); repeat >= 0)
-    wake_us = std::min(wake_us, repeat);
+  wake_us = sooner(std::min(wake_us, next_present_due(now)), pad_.next_repeat_us());
   if (now < sound_awake_until_us_) wake_us = std::min(wake_us, now + kSoundFeedUs);
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
