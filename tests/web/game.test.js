@@ -174,13 +174,15 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
       `difference ${JSON.stringify(field.first)}`);
 
     // The first pass moves the sight to (100, 0); each arrow then moves it by 10 pixels.
-    let at = await sightAt(page, 100, 0);
+    // Each key at least as far apart as ever, so that the battle (and what it sounds) plays out
+    // as it always has; and no sooner than its move shows, however busy the machine.
+    let [at] = await Promise.all([sightAt(page, 100, 0), pause(300)]);
     assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 0,
       `after the first pass the sight should be at (100, 0), found ${JSON.stringify(at)}`);
     for (const [key, dx, dy] of [['ArrowDown', 0, 10], ['ArrowDown', 0, 10],
       ['ArrowRight', 10, 0], ['ArrowUp', 0, -10], ['ArrowLeft', -10, 0]]) {
       await page.keyboard.press(key);
-      const now = await sightAt(page, at.x + dx, at.y + dy);
+      const [now] = await Promise.all([sightAt(page, at.x + dx, at.y + dy), pause(150)]);
       assert.ok(now.lit > 0.8 && now.x === at.x + dx && now.y === at.y + dy,
         `${key} should move the sight from (${at.x}, ${at.y}) to (${at.x + dx}, ${at.y + dy}); ` +
         `found ${JSON.stringify(now)}`);
