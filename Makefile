@@ -83,7 +83,7 @@ WEB_PORT ?= 8000
 web:
 	@tools/install-deps web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	NODE_PATH=/usr/share/nodejs GNUMAKEFLAGS=--no-print-directory cmake --build $(WEB_BUILD) -j$(JOBS)
 	@echo "The page is in $(WEB_BUILD)/site; 'make serve-web' serves it."
 
 # The page served on this machine only, by Python's web server (Ctrl+C stops it).

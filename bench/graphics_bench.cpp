@@ -20,13 +20,21 @@ struct GraphicsBench {
   sg::machine::Machine machine;
   sg::testing::TestHost host{machine};
   sg::platform::Platform p{machine, host};
+  // The city shapes, assigned again for every skyline as setup_battle does.
+  sg::platform::TextVariable a;
+  sg::platform::TextVariable b;
+  sg::platform::TextVariable c;
 };
 
-void draw_skyline_outline(sg::platform::Platform& p) {
-  static const std::string a = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
-  static const std::string b =
-      "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3";
-  static const std::string c = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
+void draw_skyline_outline(GraphicsBench& bench) {
+  sg::platform::Platform& p = bench.p;
+  sg::platform::TextVariable& a = bench.a;
+  sg::platform::TextVariable& b = bench.b;
+  sg::platform::TextVariable& c = bench.c;
+  sg::platform::assign_text(p, a, "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2");
+  sg::platform::assign_text(
+      p, b, "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3");
+  sg::platform::assign_text(p, c, "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10");
   const std::string ra = sg::platform::text_reference(p, a);
   const std::string rb = sg::platform::text_reference(p, b);
   const std::string rc = sg::platform::text_reference(p, c);
@@ -38,7 +46,7 @@ void draw_skyline_outline(sg::platform::Platform& p) {
 
 void BM_SkylineFill(benchmark::State& state) {
   GraphicsBench bench;
-  draw_skyline_outline(bench.p);
+  draw_skyline_outline(bench);
   const auto outline = bench.machine.video.pixels;
   for (auto _ : state) {
     state.PauseTiming();
@@ -51,7 +59,7 @@ BENCHMARK(BM_SkylineFill);
 
 void BM_SkylineOutline(benchmark::State& state) {
   GraphicsBench bench;
-  for (auto _ : state) draw_skyline_outline(bench.p);
+  for (auto _ : state) draw_skyline_outline(bench);
 }
 BENCHMARK(BM_SkylineOutline);
 

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Platform& p = f.platform;
   platform::set_screen_mode(p, 1, 0);
   // Two variables the input may reference: an "X" followed by code 3 and identity 0 or 1.
-  static const std::string shape = "U2R4D2";
-  static const std::string nested = "R3X\x03\x00\x00";
-  (void)platform::text_reference(p, shape);
-  (void)platform::text_reference(p, nested);
+  platform::TextVariable shape;
+  platform::TextVariable nested;
+  platform::assign_text(p, shape, "U2R4D2");
+  platform::assign_text(p, nested, "R3X" + platform::text_reference(p, shape));
   try {
     platform::draw_macro(p, fuzz::as_text(data, size));
   } catch (const platform::FatalError&) {

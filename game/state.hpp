@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/draw_macro.hpp"
+
 namespace sg::game {
 
 struct City {
@@ -67,10 +69,11 @@ struct GameState {
   // Battlefield.
   std::array<City, kCities> city_table{};
   std::array<uint8_t, kSightSpriteBytes> sight_sprite{};
-  std::string city_shape_a = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
-  std::string city_shape_b =
-      "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3";
-  std::string city_shape_c = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
+  // The city shapes: text variables kept by the platform, which the skyline's "X" executes;
+  // setup_battle assigns their drawing strings.
+  platform::TextVariable city_shape_a;
+  platform::TextVariable city_shape_b;
+  platform::TextVariable city_shape_c;
 
   // Enemy.
   std::array<MissileRecord, kMissileRecords> missile_table{};

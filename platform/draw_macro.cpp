@@ -1,7 +1,7 @@
 // The drawing macro language: command strings that move the graphics pen and draw its path.
 #include "platform/draw_macro.hpp"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -136,15 +136,34 @@ class MacroRun {
 
 }  // namespace
 
-std::string text_reference(Platform& p, std::string_view variable) {
-  std::vector<std::string>& entries = p.texts.entries;
-  auto found = std::find(entries.begin(), entries.end(), variable);
-  if (found == entries.end()) {
-    if (entries.size() > 0xFFFF) raise_fault(Fault::OutOfMemory, "text_reference");
-    entries.emplace_back(variable);
-    found = entries.end() - 1;
+namespace {
+
+bool is_bound(const Platform& p, TextVariable variable) {
+  return variable.identity >= 0 &&
+         static_cast<std::size_t>(variable.identity) < p.texts.values.size();
+}
+
+}  // namespace
+
+void assign_text(Platform& p, TextVariable& variable, std::string_view text) {
+  std::vector<std::string>& values = p.texts.values;
+  if (!is_bound(p, variable)) {
+    if (values.size() > 0xFFFF) raise_fault(Fault::OutOfMemory, "assign_text");
+    values.emplace_back();
+    variable.identity = static_cast<int>(values.size() - 1);
   }
-  const auto identity = static_cast<uint16_t>(found - entries.begin());
+  values[static_cast<std::size_t>(variable.identity)].assign(text);
+}
+
+std::string_view text_of(const Platform& p, TextVariable variable) {
+  if (!is_bound(p, variable)) return {};
+  return p.texts.values[static_cast<std::size_t>(variable.identity)];
+}
+
+std::string text_reference(Platform& p, TextVariable& variable) {
+  // Referring to a variable brings it into being, empty, like a first assignment would.
+  if (!is_bound(p, variable)) assign_text(p, variable, {});
+  const auto identity = static_cast<uint16_t>(variable.identity);
   return {detail::kTextReferenceKind, static_cast<char>(identity & 0xFF),
           static_cast<char>(identity >> 8)};
 }

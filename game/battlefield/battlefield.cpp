@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "game/drawing.hpp"
 #include "game/enemy/enemy.hpp"
@@ -28,6 +29,11 @@ constexpr float kStartDrawnX = 120;
 constexpr float kStartDrawnY = 100;
 constexpr float kStartSightX = 100;
 constexpr platform::Point kSkylineStart{0, 180};
+// The three city outlines, each from the ground line back to it, left to right.
+constexpr std::string_view kCityShapeA = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
+constexpr std::string_view kCityShapeB =
+    "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3";
+constexpr std::string_view kCityShapeC = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
 constexpr platform::Point kGroundFillStart{120, 190};
 constexpr int kLabelRow = 25;
 
@@ -61,6 +67,9 @@ void build_sight_image(platform::Platform& p, GameState& s) {
 
 // The skyline continues from (0, 180) in the drawing colour that set_pixel leaves behind.
 void draw_skyline(platform::Platform& p, GameState& s) {
+  platform::assign_text(p, s.city_shape_a, kCityShapeA);
+  platform::assign_text(p, s.city_shape_b, kCityShapeB);
+  platform::assign_text(p, s.city_shape_c, kCityShapeC);
   platform::set_pixel(p, kSkylineStart, kSkylineColour);
   const std::string a = platform::text_reference(p, s.city_shape_a);
   const std::string b = platform::text_reference(p, s.city_shape_b);

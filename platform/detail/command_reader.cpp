@@ -136,10 +136,12 @@ void CommandReader::execute_reference() {
   if ((*reference)[0] != kTextReferenceKind) raise_fault(Fault::TypeMismatch, where_);
   const auto identity = static_cast<std::size_t>(static_cast<uint8_t>((*reference)[1]) |
                                                  (static_cast<uint8_t>((*reference)[2]) << 8));
-  const std::vector<std::string>& entries = p_.texts.entries;
-  if (identity >= entries.size()) fail_illegal();
+  // The variable is looked up now, so the text read is the one it holds when the command runs.
+  // Nothing assigns a variable while a command string runs, so the text stays put until then.
+  const std::vector<std::string>& values = p_.texts.values;
+  if (identity >= values.size()) fail_illegal();
   if (stack_.size() >= kMaxNesting) raise_fault(Fault::OutOfMemory, where_);
-  stack_.push_back({entries[identity], 0});
+  stack_.push_back({values[identity], 0});
 }
 
 }  // namespace sg::platform::detail

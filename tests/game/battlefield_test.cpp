@@ -191,6 +191,19 @@ TEST_F(BattleSetup, ResetsTheBattleAndKeepsWhatCarriesOver) {
   EXPECT_EQ(s.missile_table[13].state, kGone) << "a warhead of the last battle is gone";
 }
 
+// The city shapes are the platform's text variables, assigned again by every battle: a battle
+// reuses their identities, so battles without end never run out of them.
+TEST_F(BattleSetup, EveryBattleReusesTheCityShapeVariables) {
+  start_battle();
+  const std::size_t variables = p.texts.values.size();
+  const int identity_a = s.city_shape_a.identity;
+  start_battle();
+  start_battle();
+  EXPECT_EQ(p.texts.values.size(), variables);
+  EXPECT_EQ(s.city_shape_a.identity, identity_a);
+  EXPECT_EQ(platform::text_of(p, s.city_shape_a), "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2");
+}
+
 // The generator is seeded with the clock's seconds: from the start value, seed 30 gives the draws
 // 0.1351426 and 0.3696999, seed 0 the draw 0.1677659; each start x is 280 x draw + 20, rounded
 // down.

@@ -56,8 +56,10 @@ const Case kCases[] = {
     {"Shift+n", "KeyN", "N", kModShift, Key{'N', 49}},
     {"Space", "Space", " ", 0, Key{' ', 57}},
     {"F1", "F1", "F1", 0, Key{0, 59}},
+    {"F9", "F9", "F9", 0, Key{0, 67}},
     {"F10", "F10", "F10", 0, Key{0, 68}},
     {"Shift+F2", "F2", "F2", kModShift, Key{0, 85}},
+    {"Ctrl+Alt+F1: Alt wins, as on the PC", "F1", "F1", kModCtrl | kModLeftAlt, Key{0, 104}},
     // The layout decides the character, the PC's US scan code follows it.
     {"AZERTY: the key left of Z types a", "KeyQ", "a", 0, Key{'a', 30}},
     {"German: Shift+7 types /", "Digit7", "/", kModShift, Key{'/', 53}},
@@ -78,6 +80,9 @@ const Case kCases[] = {
     {"virtual Enter", "", "Enter", 0, Key{13, 28}},
     {"virtual 5", "", "5", 0, Key{'5', 6}},
     {"virtual capital Y", "", "Y", kModShift, Key{'Y', 21}},
+    // ... and a shifted letter is still its key: Ctrl and Alt make that key's codes.
+    {"virtual Ctrl+Shift+Y", "", "Y", kModCtrl | kModShift, Key{25, 21}},
+    {"virtual Alt+Shift+Y", "", "Y", kModLeftAlt | kModShift, Key{0, 21}},
     {"unknown key", "Unidentified", "Unidentified", 0, std::nullopt},
     {"modifier alone", "ShiftLeft", "Shift", kModShift, std::nullopt},
     // The page's own keys type nothing.

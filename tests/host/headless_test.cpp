@@ -246,6 +246,21 @@ TEST(HeadlessHost, UntilSeesEachChangeOfTheScreen) {
   EXPECT_EQ(f.machine.keys.size(), 3U) << "and back";
 }
 
+// A change of mode that keeps every cell still changes the text: 40 columns show only the left half
+// of what 80 show.
+TEST(HeadlessHost, UntilSeesAChangeOfModeThatKeepsTheCells) {
+  Fixture f("until GO\nkey a\nuntil FAR 1000\nkey b\nwait 1000\n");
+  f.machine.video.mode = machine::AdapterMode::Text40;
+  show(f.machine, 0, 0, "GO");
+  show(f.machine, 0, 60, "FAR");
+  f.host.wait_for_input();
+  EXPECT_EQ(f.machine.keys.size(), 1U) << "column 61 lies beyond a 40-column screen";
+  f.machine.video.mode = machine::AdapterMode::Text80;
+  f.machine.video.touch();
+  f.host.wait_until(10'000);
+  EXPECT_EQ(f.machine.keys.size(), 2U) << "in 80 columns the text shows";
+}
+
 // Zero is a count like any other: "wait 0" lets no time pass, "reads 0" holds until no read at
 // all (the keys after it are typed ahead of the first), and "until TEXT 0" wants the text before
 // any time passes, though the program may still draw it meanwhile.

@@ -192,6 +192,28 @@ TEST(ScaleSharp, GivesThePictureOfTheTwoStepsItReplaces) {
   }
 }
 
+// A mixed pixel takes the nearest level, halves up: 0 and 3 mixed half and half give 2, not 1.
+// Across and down are mixed in different steps, so each is tried.
+TEST(ScaleSharp, MixesRoundToTheNearestLevel) {
+  struct Case {
+    const char* name;
+    int frame_w, frame_h, out_w, out_h;
+    int middle;  // the output pixel that is half of each
+  };
+  const Case cases[] = {
+      {"across", 2, 1, 3, 1, 1},
+      {"down", 1, 2, 1, 3, 1},
+  };
+  const std::vector<uint32_t> frame = {0x000000, 0x030303};
+  for (const Case& c : cases) {
+    SharpScaler scaler;
+    prepare_scaler(scaler, c.frame_w, c.frame_h, c.out_w, c.out_h);
+    std::vector<uint32_t> out(3, 0xDEADBEEF);
+    scale_sharp(scaler, frame.data(), {0, c.out_h}, out.data(), c.out_w);
+    EXPECT_EQ(out[static_cast<size_t>(c.middle)], 0x020202U) << c.name;
+  }
+}
+
 // ---- Scaling again only what changed ------------------------------------------------------------
 
 TEST(DifferingRows, RunFromTheFirstRowThatDiffersToTheLast) {

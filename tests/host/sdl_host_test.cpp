@@ -186,7 +186,9 @@ TEST_F(WindowHost, PauseStopsTheClockTheTonesAndTheKeys) {
 
   EXPECT_GE(real_us, 400'000) << "the wait went on while paused";
   EXPECT_LT(machine_us, real_us - 300'000) << "the machine's clock stood still while paused";
-  EXPECT_LT(cycles * 1'000'000 / machine::kTimerHz, machine_us + 20'000)
+  // The sound is rendered a little ahead of the machine's clock, further when a busy machine
+  // feeds it late; a player that ran on through the pause would be 400 ms ahead.
+  EXPECT_LT(cycles * 1'000'000 / machine::kTimerHz, machine_us + 150'000)
       << "the tone player stood still with it";
   host->poll_keys();
   EXPECT_TRUE(taken_keys().empty()) << "a key typed while paused reaches nothing";

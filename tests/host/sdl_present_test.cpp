@@ -41,6 +41,15 @@ class Presenting : public ::testing::Test {
   }
   // Lets the host take its events and show what is due.
   void settle() { host->wait_until(host->now_us() + kSettleUs); }
+  // Settles until two settles in a row show nothing new: on a busy machine a frame that was due
+  // may come a settle late, and a count taken before it would be wrong.
+  void settle_quiet() {
+    for (int quiet = 0, tries = 0; quiet < 2 && tries < 50; ++tries) {
+      const size_t seen = frames();
+      settle();
+      quiet = frames() == seen ? quiet + 1 : 0;
+    }
+  }
   size_t frames() const { return shown.size(); }
 
   machine::Machine machine;
@@ -53,7 +62,7 @@ TEST_F(Presenting, AFrameIsShownOnlyWhenAPixelChanged) {
   open();
   machine::switch_mode(machine.video, machine::AdapterMode::Graphics320);
   machine.video.touch();
-  settle();
+  settle_quiet();
   const size_t before = frames();
   ASSERT_GE(before, 1U);
 
@@ -62,14 +71,14 @@ TEST_F(Presenting, AFrameIsShownOnlyWhenAPixelChanged) {
   machine.video.touch();
   machine.video.pixel(100, 50) ^= 3;
   machine.video.touch();
-  settle();
+  settle_quiet();
   machine.video.touch();
-  settle();
+  settle_quiet();
   EXPECT_EQ(frames(), before) << "a frame like the one on the screen was shown again";
 
   machine.video.pixel(100, 50) = 2;
   machine.video.touch();
-  settle();
+  settle_quiet();
   EXPECT_EQ(frames(), before + 1) << "a changed pixel is shown, once";
 }
 
@@ -88,27 +97,27 @@ TEST_F(Presenting, TheWindowIsPaintedAgainWhenTheDesktopAsks) {
       {"back from fullscreen", {}, SDLK_F11},
   };
   open();
-  settle();
+  settle_quiet();
   for (const Case& c : cases) {
     const size_t before = frames();
     for (const SDL_WindowEventID id : c.events) push_window_event(id);
     if (c.key != SDLK_UNKNOWN) push_key(c.key);
-    settle();
+    settle_quiet();
     EXPECT_GE(frames(), before + 1) << c.name << ": the unchanged picture was not painted again";
   }
   const size_t before = frames();
-  settle();
+  settle_quiet();
   EXPECT_EQ(frames(), before) << "painted again with nothing asking";
 
   // Minimized, nothing is shown however the screen changes; restored, the window is painted.
   push_window_event(SDL_WINDOWEVENT_MINIMIZED);
-  settle();
+  settle_quiet();
   machine.video.cell(0, 0).character = 'A';
   machine.video.touch();
-  settle();
+  settle_quiet();
   EXPECT_EQ(frames(), before) << "a frame shown in a minimized window";
   push_window_event(SDL_WINDOWEVENT_RESTORED);
-  settle();
+  settle_quiet();
   EXPECT_EQ(frames(), before + 1) << "the change made while minimized, shown on restoring";
 }
 

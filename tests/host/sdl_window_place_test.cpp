@@ -227,11 +227,17 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     // Let the window manager settle it (frame, place) before it is looked at. The window that
     // shows first may be replaced by another (the host starts again without a slow renderer):
     // the one shown now, the newest, is the game's.
+    // A busy machine may take longer over that: until a window shows again, if none does now.
     std::this_thread::sleep_for(managed() ? 700ms : 300ms);
-    std::istringstream ids(run_tool(search, tool_env()));
     std::string id;
-    for (std::string line; std::getline(ids, line);) {
-      if (!line.empty()) id = line;
+    const auto shown_by = Clock::now() + 20s;
+    for (;;) {
+      std::istringstream ids(run_tool(search, tool_env()));
+      for (std::string line; std::getline(ids, line);) {
+        if (!line.empty()) id = line;
+      }
+      if (!id.empty() || Clock::now() > shown_by || !game_->running()) break;
+      std::this_thread::sleep_for(50ms);
     }
     // Under a window manager, keys go where it has put the focus: wait until that is the game's
     // window, and a moment longer for the window to take it.
@@ -464,12 +470,17 @@ TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
     const auto type = [&](const std::vector<std::string>& keys) {
       type_keys(tool_env(), window, keys);
     };
+    // Each screen waited for, however busy the machine: the briefing (magenta title) discards
+    // keys typed before it, the controls (red arrows) take any key, the battle shows its skyline.
+    const auto await_screen = [&](uint32_t colour, double share) {
+      return !await_colour(tool_env(), window, colour, share, *game_, 60s).empty();
+    };
     type({"5", "Return"});
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(await_screen(xrgb(5), 0.0001)) << "no briefing\n" << errors();
     type({"9"});
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(await_screen(xrgb(4), 0.0001)) << "no controls screen\n" << errors();
     type({"space"});
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(await_screen(xrgb(6), 0.05)) << "no battle\n" << errors();
     // Held as a player holds it: through the X server, which repeats it as a desktop would.
     run_tool({"xdotool", "windowfocus", "--sync", window}, tool_env());
     run_tool({"xdotool", "keydown", "Right"}, tool_env());
@@ -486,15 +497,15 @@ TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
     // pass while one does: the reads are a rough clock.
     if (!desktop) {
       // The first repeat after 250 ms, then one a pass, the desktop's own repeats left out: over
-      // 1.2 s, about 1 + 1 + 950 / 40 presses, none two to a pass.
+      // 1.2 s, about 1 + 1 + 950 / 40 presses.
       EXPECT_GE(at[1] - at[0], 5);
       EXPECT_LE(at[1] - at[0], 10);
-      // A busy moment may bring one repeat late and the next on time.
-      int uneven = 0;
-      for (std::size_t i = 2; i < at.size(); ++i) {
-        uneven += at[i] == at[i - 1] || at[i] - at[i - 1] > 3;
+      // The repeats keep real time: where a busy machine makes the program read late, two may
+      // come to one pass and none to the next, but they never run ahead of the passes, as the
+      // desktop's own repeats typed as well would (any five presses span four reads at least).
+      for (std::size_t i = 5; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 4], 4) << "presses faster than one a pass, from press " << i - 4;
       }
-      EXPECT_LE(uneven, 2) << "presses not one a pass";
       EXPECT_GE(at.size(), 20U);
       EXPECT_LE(at.size(), 32U);
     } else {

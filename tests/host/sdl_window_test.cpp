@@ -342,14 +342,18 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   ASSERT_FALSE(await_colour(env(), window, xrgb(14), 0.0001, *game, 60s).empty())
       << "the handicap screen never showed\n"
       << errors();
-  // Handicap 0: the missiles all come down at once. Warhead 5 after the briefing has been
-  // written (it discards keys typed before), any key, and a few moves and shots in the battle.
+  // Handicap 0: the missiles all come down at once. Warhead 5 once the briefing shows (it
+  // discards keys typed before), any key once the controls show, and a few moves and shots in
+  // the battle once its skyline stands. Each screen is waited for, however busy the machine.
+  const auto await_screen = [&](uint32_t colour, double share) {
+    return !await_colour(env(), window, colour, share, *game, 60s).empty();
+  };
   ASSERT_EQ(send_keys(window, {"0", "Return"}), 0);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(await_screen(xrgb(5), 0.0001)) << "no briefing\n" << errors();
   ASSERT_EQ(send_keys(window, {"5"}), 0);
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(await_screen(xrgb(4), 0.0001)) << "no controls screen\n" << errors();
   ASSERT_EQ(send_keys(window, {"space"}), 0);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(await_screen(xrgb(6), 0.05)) << "no battle\n" << errors();
   // Down to the lowest the sight goes, just above the second city, where the missiles aimed
   // at it must pass: a shot there again and again.
   std::vector<std::string> battle_keys(15, "Down");

@@ -162,6 +162,7 @@ TEST(WindowGeometryText, ReadsAndWritesSizeAndPlace) {
       {"960x720+32+48", WindowGeometry{960, 720, true, 32, 48}},
       {"640x480", WindowGeometry{640, 480, false, 0, 0}},
       {"640x480-10+0", WindowGeometry{640, 480, true, -10, 0}},
+      {"640x480+0+0", WindowGeometry{640, 480, true, 0, 0}},  // x 0 keeps its "+"
       {"640x480+1920-5", WindowGeometry{640, 480, true, 1920, -5}},
       {"0x480", std::nullopt},
       {"640x", std::nullopt},

@@ -65,6 +65,15 @@ binary=$work/root/usr/games/skyward-guard
 # The documents open and say the version packed.
 zcat "$work/root/usr/share/man/man6/skyward-guard.6.gz" 2>/dev/null |
   grep -q '^\.TH SKYWARD-GUARD 6 ' || fail "the manual page does not decompress to a section 6 page"
+# The page is dated by the changelog's last entry, and the licence is the one in LICENSE.
+trailer_date=$(grep -m1 '^ -- ' "$source_dir/install/changelog" |
+  sed -E 's/.*>  [A-Z][a-z]{2}, //; s/ [0-9:]{8} .*//')
+page_date=$(zcat "$work/root/usr/share/man/man6/skyward-guard.6.gz" 2>/dev/null |
+  sed -nE 's/^\.TH SKYWARD-GUARD 6 "([^"]*)".*/\1/p')
+[[ -n $trailer_date && $(date -u -d "$trailer_date" +%F 2>/dev/null) == "$page_date" ]] ||
+  fail "the manual page is dated '$page_date', the changelog's last entry '$trailer_date'"
+grep -qs '^License: Expat$' "$work/root/usr/share/doc/skyward-guard/copyright" ||
+  fail "the copyright file does not give the MIT (Expat) licence"
 changelog_head=$(zcat "$work/root/usr/share/doc/skyward-guard/changelog.gz" 2>/dev/null | head -n 1)
 [[ $changelog_head == "skyward-guard ($version) "* ]] ||
   fail "the changelog's last entry '$changelog_head' is not version $version (install/changelog)"

@@ -96,7 +96,8 @@ TEST_F(Reader, AcceptTakesOnlyTheGivenCharacter) {
 }
 
 TEST_F(Reader, ReferencedStringsAreReadInPlace) {
-  const std::string inner = "xy";
+  sg::platform::TextVariable inner;
+  sg::platform::assign_text(p, inner, "xy");
   const std::string text = "A X" + sg::platform::text_reference(p, inner) + "B";
   CommandReader reader(p, text, "test");
   EXPECT_EQ(reader.next_command(), 'A');

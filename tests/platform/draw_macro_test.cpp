@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,15 @@
 
 namespace {
 
+using sg::platform::assign_text;
 using sg::platform::draw_macro;
 using sg::platform::FatalError;
 using sg::platform::Fault;
 using sg::platform::Point;
 using sg::platform::set_pixel;
+using sg::platform::text_of;
 using sg::platform::text_reference;
+using sg::platform::TextVariable;
 
 using sg::testing::fault_of;
 
@@ -189,35 +191,56 @@ TEST_F(DrawMacro, NeedsTheGraphicsMode) {
 
 // ---- references ----
 
-TEST_F(DrawMacro, TextReferenceRegistersEachVariableOnce) {
-  const std::string first = "U1";
-  const std::string second = "D1";
+// A reference names the variable: "X" reads the text the variable holds when the command runs.
+TEST_F(DrawMacro, AReferenceReadsTheVariableWhenTheCommandRuns) {
+  TextVariable shape;
+  assign_text(p, shape, "R10");
+  const std::string command = "X" + text_reference(p, shape);
+  assign_text(p, shape, "R20");
+  pen_at({0, 100});
+  draw_macro(p, command);
+  EXPECT_EQ(pen(), (Point{20, 100})) << "the variable's text now, not the one it had";
+}
+
+TEST_F(DrawMacro, VariablesWithEqualTextsKeepTheirOwnIdentities) {
+  TextVariable first;
+  TextVariable second;
+  assign_text(p, first, "U1");
+  assign_text(p, second, "U1");
   const std::string a = text_reference(p, first);
   const std::string b = text_reference(p, second);
   EXPECT_EQ(a, std::string("\x03\x00\x00", 3));
   EXPECT_EQ(b, std::string("\x03\x01\x00", 3));
-  EXPECT_EQ(text_reference(p, first), a);
-  EXPECT_EQ(p.texts.entries.size(), 2u);
+  EXPECT_EQ(text_reference(p, first), a) << "one variable, one identity";
+  assign_text(p, first, "U1");
+  EXPECT_EQ(p.texts.values.size(), 2u) << "assigning again keeps the identity";
+
+  assign_text(p, second, "D3");
+  pen_at({100, 100});
+  draw_macro(p, "X" + a);
+  EXPECT_EQ(pen(), (Point{100, 99})) << "first still holds U1";
+  draw_macro(p, "X" + b);
+  EXPECT_EQ(pen(), (Point{100, 102})) << "second now holds D3";
 }
 
-// The service holds the referenced text itself: a reference still runs after the caller's
-// variable is gone (no service may lean on the game's storage).
-TEST_F(DrawMacro, AReferenceOutlivesTheVariableItWasTakenFrom) {
-  std::string command;
-  {
-    auto variable = std::make_unique<std::string>("R2D1");
-    command = "X" + text_reference(p, *variable);
-    variable->assign("U9U9");  // overwritten, then freed, before the reference is used
-  }
+// A variable is brought into being by its first reference, empty, and an empty text draws nothing.
+TEST_F(DrawMacro, AVariableReferencedBeforeAssignmentIsEmpty) {
+  TextVariable later;
+  const std::string command = "R1X" + text_reference(p, later) + "R1";
+  EXPECT_EQ(text_of(p, later), "");
   pen_at({100, 100});
   draw_macro(p, command);
-  EXPECT_EQ(lit(), (std::vector<Point>{{100, 100}, {101, 100}, {102, 100}, {102, 101}}));
-  EXPECT_EQ(pen(), (Point{102, 101}));
+  EXPECT_EQ(pen(), (Point{102, 100}));
+  assign_text(p, later, "D4");
+  draw_macro(p, command);
+  EXPECT_EQ(pen(), (Point{104, 104}));
 }
 
 TEST_F(DrawMacro, ReferencedStringsRunInPlaceAndNest) {
-  const std::string inner = "U2";
-  const std::string middle = "R1X" + text_reference(p, inner) + "R1";
+  TextVariable inner;
+  TextVariable middle;
+  assign_text(p, inner, "U2");
+  assign_text(p, middle, "R1X" + text_reference(p, inner) + "R1");
   const std::string outer = "R2X" + text_reference(p, middle) + ";D2";
   pen_at({100, 100});
   draw_macro(p, outer);
@@ -236,7 +259,8 @@ TEST_F(DrawMacro, ReferencedStringsRunInPlaceAndNest) {
 TEST_F(DrawMacro, CountsDoNotReachIntoTheOuterString) {
   // The inner string ends right after its "R": count 1, and the "5" that follows the reference
   // is read as a command of its own.
-  const std::string inner = "R";
+  TextVariable inner;
+  assign_text(p, inner, "R");
   pen_at({100, 100});
   EXPECT_EQ(fault_of([&] { draw_macro(p, "X" + text_reference(p, inner) + "5"); }),
             Fault::IllegalFunctionCall);
@@ -244,8 +268,8 @@ TEST_F(DrawMacro, CountsDoNotReachIntoTheOuterString) {
 }
 
 TEST_F(DrawMacro, ReferenceFaults) {
-  const std::string shape = "R1";
-  text_reference(p, shape);
+  TextVariable shape;
+  assign_text(p, shape, "R1");
   EXPECT_EQ(fault_of([&] { draw_macro(p, std::string("X\x04\x00\x00", 4)); }), Fault::TypeMismatch);
   EXPECT_EQ(fault_of([&] { draw_macro(p, std::string("X\x03\x00", 3)); }),
             Fault::IllegalFunctionCall);
@@ -260,22 +284,23 @@ TEST_F(DrawMacro, ReferenceFaults) {
 }
 
 TEST_F(DrawMacro, AStringThatRunsItselfRunsOutOfMemory) {
-  // The first text registered gets identity 0, so this text's reference is to itself.
-  const std::string first_identity("\x03\x00\x00", 3);
-  const std::string self = "BR1X" + first_identity;
-  ASSERT_EQ(text_reference(p, self), first_identity);
+  TextVariable self;
+  assign_text(p, self, "BR1X" + text_reference(p, self));
   pen_at({0, 0});
-  EXPECT_EQ(fault_of([&] { draw_macro(p, self); }), Fault::OutOfMemory);
+  EXPECT_EQ(fault_of([&] { draw_macro(p, std::string(text_of(p, self))); }), Fault::OutOfMemory);
   EXPECT_EQ(pen(), (Point{32, 0})) << "thirty-two levels deep";
 }
 
 // ---- the battlefield skyline ----
 
 TEST_F(DrawMacro, BattlefieldSkyline) {
-  const std::string city_shape_a = "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2";
-  const std::string city_shape_b =
-      "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3";
-  const std::string city_shape_c = "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10";
+  TextVariable city_shape_a;
+  TextVariable city_shape_b;
+  TextVariable city_shape_c;
+  assign_text(p, city_shape_a, "U2R4U18R7D8R3D3R3U9R3D7R5D4R3D5R5D2");
+  assign_text(p, city_shape_b,
+              "U5R1U3R1D3R2U3R1D3R2U3R1D3R2U3R1D3R2D3R1U1R1U10R1U1R3D1R1D6R3U10R4D14R5D3");
+  assign_text(p, city_shape_c, "U20R6D18R1U5R2U8E2F2D5R1D9R2U9R1U9R4D13R3U9R6D5R2D10");
   const std::string a = text_reference(p, city_shape_a);
   const std::string b = text_reference(p, city_shape_b);
   const std::string c = text_reference(p, city_shape_c);

@@ -238,7 +238,8 @@ TEST_F(SoundTest, SettingsPersistAcrossCalls) {
 }
 
 TEST_F(SoundTest, SubStringsThroughX) {
-  const std::string phrase = "CD";
+  sg::platform::TextVariable phrase;
+  sg::platform::assign_text(p, phrase, "CD");
   play_music(p, "MB O0 X" + text_reference(p, phrase) + "E");
   const std::vector<ToneEntry> expected = {{254, 18356}, {36, 0},      {254, 16344},
                                            {36, 0},      {254, 14550}, {36, 0}};

@@ -81,6 +81,23 @@ async function findSight(page) {
   return bestFit(await canvasNumbers(page, graphicsColours(0)), sight);
 }
 
+// Looks with `probe` until `done` holds for what it sees, or `limitMs` has passed; returns what
+// it saw last. What a key does shows a moment later, and later on a busy machine: the test waits
+// for it, not for a fixed time.
+async function until(probe, done, limitMs = 10000) {
+  const giveUp = Date.now() + limitMs;
+  for (;;) {
+    const seen = await probe();
+    if (done(seen) || Date.now() > giveUp) return seen;
+    await pause(20);
+  }
+}
+
+// Waits until the sight shows at (x, y); returns where it was found last.
+function sightAt(page, x, y) {
+  return until(() => findSight(page), (at) => at.lit > 0.8 && at.x === x && at.y === y);
+}
+
 // Share of the pixels on the straight line from the launch site to (x, y) that are lit in
 // colour 3 (a trail). Each point may be one pixel off the ideal line, as a drawn line is.
 function trailShare(picture, x, y) {
@@ -105,9 +122,8 @@ async function expectLaunch(page, press, what) {
   assert.ok(at.lit > 0.8,
     `before the launch the sight should be on the canvas (best fit ${JSON.stringify(at)})`);
   await press();
-  await pause(100);
-  const picture = await canvasNumbers(page, graphicsColours(0));
-  const share = trailShare(picture, at.x + 10, at.y + 10);
+  const share = await until(async () => trailShare(await canvasNumbers(page, graphicsColours(0)),
+    at.x + 10, at.y + 10), (lit) => lit > 0.9, 5000);
   assert.ok(share > 0.9, `${what} should launch: a trail from (${kLaunchSite.x}, ` +
     `${kLaunchSite.y}) to the sight's centre (${at.x + 10}, ${at.y + 10}); only ` +
     `${Math.round(share * 100)}% of it is lit`);
@@ -158,15 +174,15 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
       `difference ${JSON.stringify(field.first)}`);
 
     // The first pass moves the sight to (100, 0); each arrow then moves it by 10 pixels.
-    await pause(300);
-    let at = await findSight(page);
+    // Each key at least as far apart as ever, so that the battle (and what it sounds) plays out
+    // as it always has; and no sooner than its move shows, however busy the machine.
+    let [at] = await Promise.all([sightAt(page, 100, 0), pause(300)]);
     assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 0,
       `after the first pass the sight should be at (100, 0), found ${JSON.stringify(at)}`);
     for (const [key, dx, dy] of [['ArrowDown', 0, 10], ['ArrowDown', 0, 10],
       ['ArrowRight', 10, 0], ['ArrowUp', 0, -10], ['ArrowLeft', -10, 0]]) {
       await page.keyboard.press(key);
-      await pause(150);
-      const now = await findSight(page);
+      const [now] = await Promise.all([sightAt(page, at.x + dx, at.y + dy), pause(150)]);
       assert.ok(now.lit > 0.8 && now.x === at.x + dx && now.y === at.y + dy,
         `${key} should move the sight from (${at.x}, ${at.y}) to (${at.x + dx}, ${at.y + dy}); ` +
         `found ${JSON.stringify(now)}`);
@@ -278,9 +294,19 @@ test('sound: the output rests in a silence; a tone wakes it, played whole and on
           { once: true });
       });
       await page.keyboard.press('ArrowUp');
-      await pause(600);
-      const heard = await page.evaluate(async () => ({ ...(await window.sgTest.heard()),
-        keyAt: window.keyAt, audio: window.sgTest.audio() }));
+      // Until the tones are over: the output has played a tenth of a second of silence after
+      // the last sound heard (on a busy machine the wake may take longer than the tones).
+      const heard = await page.evaluate(async () => {
+        const giveUp = performance.now() + 10000;
+        for (;;) {
+          const seen = { ...(await window.sgTest.heard()), keyAt: window.keyAt,
+            audio: window.sgTest.audio() };
+          const now = seen.audio.seconds * seen.audio.rate;
+          if ((seen.first >= 0 && now > seen.last + 0.1 * seen.audio.rate) ||
+            performance.now() > giveUp) return seen;
+          await new Promise((ok) => setTimeout(ok, 20));
+        }
+      });
       assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
       assert.ok(heard.first >= 0, `the refusal's tones should be heard (${state})`);
       // Heard whole but for a few milliseconds, as headless Chromium's output may drop when it
@@ -341,19 +367,23 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
     await pause(100);
     await tap('enter');
     await waitForText(page, 'NUV');
-    await pause(300);
+    await sightAt(page, 100, 0);  // the first pass has moved it
     await tap('down');
-    await pause(150);
-    const at = await findSight(page);
+    const at = await sightAt(page, 100, 10);
     assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 10,
       `the down button should move the sight to (100, 10); found ${JSON.stringify(at)}`);
     await expectLaunch(page, () => tap('esc'), 'the launch button');
 
     // The toolbar's pause holds the battle still; pressed again, it goes on.
     const picture = () => page.evaluate(() => Array.from(window.sgTest.pixels()).join(''));
+    // Held once the pass under way has drawn: two looks a fifth of a second apart alike.
     await page.tap('#btn-pause');
-    await pause(100);
-    const held = await picture();
+    const held = await until(async () => {
+      const before = await picture();
+      await pause(200);
+      return before === await picture() ? before : null;
+    }, (still) => still !== null);
+    assert.ok(held !== null, 'the battle should come to a stand when paused');
 
     // Meanwhile the screenshot button gives the canvas as a PNG of 320x200, pixel for pixel.
     const downloads = await catchDownloads(page);
@@ -376,8 +406,8 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
     await pause(300);
     assert.ok(held === await picture(), 'the battle should stand still while paused');
     await page.tap('#btn-pause');
-    await pause(300);
-    assert.ok(held !== await picture(), 'the battle should go on after the pause');
+    assert.ok(held !== await until(picture, (now) => now !== held),
+      'the battle should go on after the pause');
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
   });
@@ -407,10 +437,9 @@ test('a gamepad: the handicap by digit, rub-out and Start, a warhead, the sight 
     await pause(100);
     await press('a')();
     await waitForText(page, 'NUV');
-    await pause(300);
+    await sightAt(page, 100, 0);  // the first pass has moved it
     await press('down')();
-    await pause(100);
-    const at = await findSight(page);
+    const at = await sightAt(page, 100, 10);
     assert.ok(at.lit > 0.8 && at.x === 100 && at.y === 10,
       `the d-pad's down should move the sight to (100, 10); found ${JSON.stringify(at)}`);
     await expectLaunch(page, press('a'), 'the A button');

@@ -69,14 +69,17 @@ export async function startSite(dir = siteDir) {
     }
   };
   const url = `http://127.0.0.1:${port}/`;
-  for (let tries = 0; ; ++tries) {
+  // Until it answers: Python may take seconds to start on a busy machine. The limit only bounds
+  // a server that never comes up.
+  const giveUp = Date.now() + 60000;
+  for (;;) {
     try {
       const reply = await fetch(url);
       if (reply.ok) break;
     } catch {
       // Not listening yet.
     }
-    if (server.exitCode !== null || tries > 100) {
+    if (server.exitCode !== null || Date.now() > giveUp) {
       await stop();
       throw new Error(`the file server did not answer at ${url}: ${log}`);
     }
@@ -271,16 +274,17 @@ export async function plugFakeGamepad(page) {
   });
 }
 
-// Holds a button of the fake gamepad (by its standard index) for a few frames, then lets it go.
+// Holds a button of the fake gamepad (by its standard index) for two animation frames, then lets
+// it go for two more: the page looks at its pads once a frame, however far apart a busy machine
+// lets the frames fall, so it sees both the press and the release.
 export async function padPress(page, button) {
   const set = (down) => page.evaluate((b, d) => {
     Object.assign(window.sgPad.buttons[b], { pressed: d, value: d ? 1 : 0 });
     window.sgPad.timestamp = performance.now();
+    return new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
   }, button, down);
   await set(true);
-  await pause(80);
   await set(false);
-  await pause(80);
 }
 
 // Makes the page's clock read `hours:minutes:seconds` for the time of day, whenever it is asked
