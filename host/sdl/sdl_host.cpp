@@ -376,6 +376,9 @@ bool SdlHost::open(std::string& error) {
   SDL_ShowWindow(window_);
   SDL_GetRendererInfo(renderer_, &renderer_info_);
   SDL_StartTextInput();
+  // The first picture before the sound: opening the device takes a while and the first tone is
+  // seconds away.
+  present(now_us());
 
   if (options_.mute) {
     // Nothing to hear: the device is not even opened, and the tones keep their time silently.
@@ -392,7 +395,6 @@ bool SdlHost::open(std::string& error) {
       start_silent_tones();
     }
   }
-  present(now_us());
   return true;
 }
 
@@ -467,6 +469,7 @@ void SdlHost::service() {
     std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
     start_silent_tones();
   }
+  if (audio_) audio_->wake_for_tones();
   run_silent_tones();
   const int64_t now = now_us();
   if (now - tone_log_drained_us_ >= kToneLogDrainUs) {
