@@ -5,7 +5,8 @@
 // its baseline is a 40-pixel ring and sixteen points, some 30 ns, while the pass also rounds every
 // missile's place as the game does, draws the ring on the grid of double height for the screen's
 // aspect, and on one pass in 25 (the launch roll) rewrites the 30-character all-launched line, more
-// pixels than all the rest; half of its time is that line and the services' checks on each pixel.
+// pixels than all the rest: a profile gives a fifth of its time to that line, a fifth to the
+// pixel service's checks on the sixteen points and a sixth to the rounding.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
