@@ -1,11 +1,11 @@
 // Headless scripts: parsing of the commands and of key names.
 #include "host/script.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <sstream>
 
 #include "host/keymap.hpp"
 #include "machine/clock.hpp"
@@ -169,10 +169,14 @@ bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds
 
 std::optional<Script> parse_script(const std::string& source, std::string& error) {
   Script script;
-  std::istringstream in(source);
-  std::string raw;
+  // Split by hand: a string stream would bring the whole of iostreams and locales into the page's
+  // program, a third of its size.
+  size_t next_line = 0;
   int line_number = 0;
-  while (std::getline(in, raw)) {
+  while (next_line < source.size()) {
+    const size_t line_end = std::min(source.find('\n', next_line), source.size());
+    std::string raw = source.substr(next_line, line_end - next_line);
+    next_line = line_end + 1;
     ++line_number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line = trim(raw);

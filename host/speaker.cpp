@@ -41,14 +41,20 @@ class SquareTables {
 
   SquareTables() : samples_(static_cast<size_t>(kTables) * (kSize + 1)) {
     // Each table is the one before it plus one more harmonic of the Fourier series
-    // (4 / pi) * sum sin(k x) / k, whose square wave swings between -1 and 1.
+    // (4 / pi) * sum sin(k x) / k, whose square wave swings between -1 and 1. sin(k x) at the
+    // table's points is one of kSize values: looked up, not computed a quarter of a million
+    // times (which held the page's first picture back by a few hundred milliseconds).
+    std::vector<double> sine(kSize);
+    for (int j = 0; j < kSize; ++j) {
+      sine[static_cast<size_t>(j)] = std::sin(2.0 * std::numbers::pi * j / kSize);
+    }
     std::vector<double> sum(kSize, 0.0);
     for (int i = 0; i < kTables; ++i) {
       const int k = 2 * i + 1;
       float* table = &samples_[static_cast<size_t>(i) * (kSize + 1)];
       for (int j = 0; j < kSize; ++j) {
-        const double x = 2.0 * std::numbers::pi * (static_cast<double>(k) * j / kSize);
-        sum[static_cast<size_t>(j)] += 4.0 / std::numbers::pi * std::sin(x) / k;
+        const double sin_kx = sine[static_cast<size_t>(k * j % kSize)];
+        sum[static_cast<size_t>(j)] += 4.0 / std::numbers::pi * sin_kx / k;
         table[j] = static_cast<float>(sum[static_cast<size_t>(j)]);
       }
       table[kSize] = table[0];  // guard for interpolation

@@ -1,11 +1,16 @@
 // The speaker on the audio device: the tone player runs on the device's sample clock and its
-// speaker is rendered as a band-limited square wave.
+// speaker is rendered as a band-limited square wave; the device rests (closed) through silences.
 #include "host/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace sg::host {
 namespace {
@@ -15,17 +20,68 @@ constexpr int kWantedSamples = 512;  // about 10 ms at 48 kHz
 // Peak of the square at full volume; the band-limited edges overshoot it by about a tenth.
 constexpr float kFullVolumeAmplitude = 0.3F;
 
+// The device and a keeper thread that closes it after a silence and opens it again when a tone
+// waits, so that neither the audio thread (which cannot close its own device) nor the game's
+// thread (which would stall for as long as the device takes) has to.
 class SdlAudioDevice final : public SdlAudio {
  public:
-  SdlAudioDevice(machine::TonePlayer& player, float gain, bool started_audio)
-      : player_(player), gain_(gain), started_audio_(started_audio) {}
+  SdlAudioDevice(machine::TonePlayer& player, float gain, int rest_after_ms, bool started_audio)
+      : player_(player),
+        gain_(gain),
+        rest_after_ms_(std::max(1, rest_after_ms)),
+        started_audio_(started_audio) {}
 
   ~SdlAudioDevice() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (keeper_.joinable()) {
+      {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+      }
+      changed_.notify_one();
+      keeper_.join();
+    }
+    close_device();
     if (started_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool start(std::string& error) {
+    if (!open_device(error)) return false;
+    keeper_ = std::thread([this] { keep(); });
+    return true;
+  }
+
+  bool running() const override {
+    if (gone_) return false;
+    std::unique_lock lock(device_mutex_, std::try_to_lock);
+    // Closing or opening for a rest: the device is not lost, only busy.
+    if (!lock || device_ == 0) return true;
+    const SDL_AudioStatus status = SDL_GetAudioDeviceStatus(device_);
+    return status == SDL_AUDIO_PLAYING || (paused_ && status == SDL_AUDIO_PAUSED);
+  }
+
+  void set_paused(bool paused) override {
+    const std::lock_guard lock(device_mutex_);
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
+
+  int sample_rate() const override { return rate_; }
+
+  void wake_for_tones() override {
+    if (!resting_ || gone_ || !player_.sounding()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      wake_due_ = true;
+    }
+    changed_.notify_one();
+  }
+
+  bool resting() const override { return resting_; }
+
+ private:
+  bool open_device(std::string& error) {
+    const std::lock_guard lock(device_mutex_);
     SDL_AudioSpec want{};
     want.freq = kWantedRate;
     want.format = AUDIO_F32SYS;
@@ -41,39 +97,127 @@ class SdlAudioDevice final : public SdlAudio {
       error = std::string("cannot open the audio device: ") + SDL_GetError();
       return false;
     }
+    // The device starts paused, so the callback sees none of this until it is unpaused. A new
+    // renderer goes on from the player's clock where the last one left it.
     renderer_.emplace(player_, have.freq, gain_);
-    SDL_PauseAudioDevice(device_, 0);
+    rate_ = have.freq;
+    rest_after_samples_ = static_cast<int64_t>(have.freq) * rest_after_ms_ / 1000;
+    silent_samples_ = 0;
+    rest_asked_ = false;
+    closing_ = false;
+    if (!paused_) SDL_PauseAudioDevice(device_, 0);
     return true;
   }
 
-  bool running() const override {
-    if (device_ == 0) return false;
-    const SDL_AudioStatus status = SDL_GetAudioDeviceStatus(device_);
-    return status == SDL_AUDIO_PLAYING || (paused_ && status == SDL_AUDIO_PAUSED);
+  void close_device() {
+    const std::lock_guard lock(device_mutex_);
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
   }
 
-  void set_paused(bool paused) override {
-    if (device_ == 0 || paused == paused_) return;
-    paused_ = paused;
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  // Rests the device unless a tone came meanwhile; true when it rests.
+  bool rest() {
+    {
+      const std::lock_guard lock(device_mutex_);
+      if (device_ == 0) return false;
+      SDL_LockAudioDevice(device_);  // waits for a callback under way
+      const bool sounding = player_.sounding();
+      if (sounding) {
+        silent_samples_ = 0;
+        rest_asked_ = false;
+      } else {
+        // From here on the callback leaves the player alone: a tone queued now waits, whole,
+        // for the next opening instead of being played into a device about to close.
+        closing_ = true;
+      }
+      SDL_UnlockAudioDevice(device_);
+      if (sounding) return false;
+    }
+    close_device();
+    return true;
   }
 
-  int sample_rate() const override { return renderer_ ? renderer_->sample_rate() : 0; }
+  void keep() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || rest_due_ || wake_due_; });
+      if (stopping_) return;
+      if (rest_due_) {
+        rest_due_ = false;
+        lock.unlock();
+        const bool rested = rest();
+        lock.lock();
+        if (rested) {
+          resting_ = true;
+          // A tone queued while the device closed: the host may have looked before it rested.
+          if (player_.sounding()) wake_due_ = true;
+        }
+      }
+      if (wake_due_) {
+        wake_due_ = false;
+        if (!resting_) continue;
+        lock.unlock();
+        std::string error;
+        const bool opened = open_device(error);
+        lock.lock();
+        if (opened) {
+          resting_ = false;
+        } else {
+          gone_ = true;
+        }
+      }
+    }
+  }
 
- private:
   static void callback(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);
     const int frames = length / static_cast<int>(sizeof(float));
-    // The device starts paused and is only unpaused once the renderer exists.
+    if (self->closing_) {
+      std::memset(stream, 0, static_cast<size_t>(length));
+      return;
+    }
     self->renderer_->render(reinterpret_cast<float*>(stream), frames);
+    if (self->player_.sounding()) {
+      self->silent_samples_ = 0;
+      return;
+    }
+    self->silent_samples_ += frames;
+    if (self->silent_samples_ >= self->rest_after_samples_ && !self->rest_asked_) {
+      self->rest_asked_ = true;
+      {
+        const std::lock_guard lock(self->mutex_);
+        self->rest_due_ = true;
+      }
+      self->changed_.notify_one();
+    }
   }
 
   machine::TonePlayer& player_;
   float gain_;
+  int rest_after_ms_;
   bool started_audio_;
+  std::atomic<int> rate_ = 0;
+
+  // The device; its id and paused_ change under device_mutex_.
+  mutable std::mutex device_mutex_;
   SDL_AudioDeviceID device_ = 0;
   bool paused_ = false;
+  // The callback's own (set while the device is paused, closed or locked).
   std::optional<SpeakerRenderer> renderer_;
+  int64_t rest_after_samples_ = 0;
+  int64_t silent_samples_ = 0;
+  bool rest_asked_ = false;
+  bool closing_ = false;
+
+  // What the keeper is asked to do, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool rest_due_ = false;
+  bool wake_due_ = false;
+  std::atomic<bool> resting_ = false;
+  std::atomic<bool> gone_ = false;
+  std::thread keeper_;
 };
 
 }  // namespace
@@ -92,7 +236,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(machine::TonePlayer& player,
       options.mute
           ? 0.0F
           : kFullVolumeAmplitude * static_cast<float>(std::clamp(options.volume, 0, 100)) / 100.0F;
-  auto audio = std::make_unique<SdlAudioDevice>(player, gain, started_audio);
+  auto audio = std::make_unique<SdlAudioDevice>(player, gain, options.rest_after_ms, started_audio);
   if (!audio->start(error)) return nullptr;
   return audio;
 }

@@ -357,6 +357,9 @@ bool SdlHost::open(std::string& error) {
   if (!create_window_and_renderer(error)) return false;
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
+  // The first picture before the sound: opening the device takes a while and the first tone is
+  // seconds away.
+  present(now_us());
 
   if (options_.mute) {
     // Nothing to hear: the device is not even opened, and the tones keep their time silently.
@@ -373,7 +376,6 @@ bool SdlHost::open(std::string& error) {
       start_silent_tones();
     }
   }
-  present(now_us());
   return true;
 }
 
@@ -406,6 +408,7 @@ void SdlHost::service() {
     std::fprintf(stderr, "skyward-guard: the audio device has gone; playing silently\n");
     start_silent_tones();
   }
+  if (audio_) audio_->wake_for_tones();
   run_silent_tones();
   const int64_t now = now_us();
   if (now - tone_log_drained_us_ >= kToneLogDrainUs) {

@@ -1,7 +1,9 @@
 // Measures the web build (run by tools/measure-web, not a test): the wasm's size gzipped, the time
-// from loading the page to its first picture, and the CPU that Chromium spends on the page idle at
-// the handicap prompt and in a battle, beside a static page's in the same run.
-import { readdirSync, readFileSync } from 'node:fs';
+// from loading the page to its first picture beside a bare canvas page's, and the CPU that Chromium
+// spends on the page idle at the handicap prompt and in a battle, beside a static page's and the
+// bare canvas page's in the same run.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
@@ -106,7 +108,32 @@ const show = (label, m) => {
     `median of ${m.rounds})`);
 };
 
+// The least a page showing the game could be: a 320x200 canvas redrawn whole 18 times a second
+// (the game's pass rate), a block on it blinking like the game's cursor (a change every 8 frames of
+// 60), and nothing else: no program to fetch or compile. It marks its first picture drawn.
+const barePage = `<!doctype html><html lang="en"><meta charset="utf-8"><title>bare canvas</title>
+<style>body{margin:0;background:#000}canvas{width:640px;height:400px;image-rendering:pixelated}</style>
+<canvas id="screen" width="320" height="200"></canvas>
+<script>
+const context = document.getElementById('screen').getContext('2d');
+const start = performance.now();
+function draw() {
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, 320, 200);
+  if (Math.floor((performance.now() - start) / (8000 / 60)) % 2 === 0) {
+    context.fillStyle = '#aaa';
+    context.fillRect(152, 96, 8, 8);
+  }
+  window.bareDrawn = true;
+}
+draw();
+setInterval(draw, 1000 / 18);
+</script>`;
+const bareDir = mkdtempSync(join(tmpdir(), 'sg-bare-'));
+writeFileSync(join(bareDir, 'index.html'), barePage);
+
 const site = await startSite();
+const bare = await startSite(bareDir);
 const chromium = await launchChromium();
 try {
   const root = chromium.browser.process().pid;
@@ -118,27 +145,43 @@ try {
       `${(gzipSync(data, { level: 9 }).length / 1024).toFixed(1)} KB`);
   }
 
-  // From the start of navigation to the first frame drawn, the cache off, on fresh tabs.
-  const startups = [];
-  for (let i = 0; i < startupRuns; ++i) {
+  // From the start of navigation to the first frame drawn, the cache off, on fresh tabs: the
+  // game's page and the bare canvas page in turn, the ratio taken pair by pair.
+  const firstPicture = async (url) => {
     const page = await chromium.browser.newPage();
     await page.setCacheEnabled(false);
     await page.evaluateOnNewDocument(() => {
       const look = () => {
-        if (window.sgTest && window.sgTest.ready) window.firstPictureMs = performance.now();
-        else requestAnimationFrame(look);
+        if ((window.sgTest && window.sgTest.ready) || window.bareDrawn) {
+          window.firstPictureMs = performance.now();
+        } else {
+          requestAnimationFrame(look);
+        }
       };
       requestAnimationFrame(look);
     });
-    await page.goto(site.url, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.firstPictureMs !== undefined, { timeout: 20000 });
-    startups.push(await page.evaluate(() => window.firstPictureMs));
+    const ms = await page.evaluate(() => window.firstPictureMs);
     await page.close();
+    return ms;
+  };
+  const startups = [];
+  const bareStartups = [];
+  const ratios = [];
+  for (let i = 0; i < startupRuns; ++i) {
+    startups.push(await firstPicture(site.url));
+    bareStartups.push(await firstPicture(bare.url));
+    ratios.push(startups[i] / bareStartups[i]);
   }
-  const times = startups.map((t) => t.toFixed(0)).join(' ');
-  const middle = median(startups).toFixed(0).padStart(5);
-  console.log(`${'load to first picture'.padEnd(34)} ${middle} ms ` +
-    `(median of ${startupRuns}: ${times}; seen on animation frames)`);
+  for (const [label, values] of [['load to first picture', startups],
+    ['bare canvas page, load to picture', bareStartups]]) {
+    const times = values.map((t) => t.toFixed(0)).join(' ');
+    console.log(`${label.padEnd(34)} ${median(values).toFixed(0).padStart(5)} ms ` +
+      `(median of ${startupRuns}: ${times}; seen on animation frames)`);
+  }
+  console.log(`${'first picture over the bare page'.padEnd(34)} ${median(ratios).toFixed(2)
+    .padStart(5)} x  (aim <= 2; pair by pair: ${ratios.map((r) => r.toFixed(2)).join(' ')})`);
 
   const page = await chromium.browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
@@ -160,6 +203,11 @@ try {
   await pause(1000);
   const blinking = await cpuMedian(root);
   show('static page, a blinking cursor', blinking);
+
+  await page.goto(bare.url, { waitUntil: 'load' });
+  await pause(1000);
+  const bareCanvas = await cpuMedian(root);
+  show('bare canvas page, 18 redraws/s', bareCanvas);
 
   await page.goto(site.url, { waitUntil: 'load' });
   // A click on the picture, as a player's first gesture: the page's sound starts with it.
@@ -192,15 +240,19 @@ try {
     (await page.evaluate(() => window.sgTest.screenText())).includes('NUV'));
   show(`game in a battle (handicap ${handicap})`, battle);
 
-  for (const [label, base] of [['idle above the baseline', baseline],
-    ['idle above the blinking cursor', blinking]]) {
-    if (base && idle) {
-      console.log(`${label.padEnd(34)} ${(idle.total - base.total).toFixed(1).padStart(5)} points`);
+  for (const [label, state, base] of [['idle above the baseline', idle, baseline],
+    ['idle above the blinking cursor', idle, blinking],
+    ['idle above the bare canvas page', idle, bareCanvas],
+    ['battle above the bare canvas page', battle, bareCanvas]]) {
+    if (base && state) {
+      console.log(`${label.padEnd(34)} ${(state.total - base.total).toFixed(1).padStart(5)} points`);
     }
   }
   await page.close();
 } finally {
   await chromium.close();
   await site.stop();
+  await bare.stop();
+  rmSync(bareDir, { recursive: true, force: true });
   removeTemporaries();
 }
