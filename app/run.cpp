@@ -103,35 +103,16 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
   return script;
 }
 
-// The settings file's text; empty where there is none yet. A file that exists but cannot be
-// read is said in one line.
-std::string read_settings(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno != ENOENT) {
-      std::fprintf(stderr, "skyward-guard: cannot read %s: %s\n", path.c_str(),
-                   std::strerror(errno));
-    }
-    return {};
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 #ifdef SG_HAVE_SDL
 // Keeps the window's size, place and fullscreen state in the settings file for the next run,
 // leaving the rest of the file as it was; the file is touched only when they changed.
-void remember_window(const std::string& path, const std::string& old_text,
+void remember_window(const std::string& path, const SettingsText& read,
                      const host::WindowLeft& left) {
   const WindowState state{
       {left.windowed.w, left.windowed.h, left.windowed.placed, left.windowed.x, left.windowed.y},
       left.fullscreen};
-  if (state.windowed.w <= 0 || state.windowed.h <= 0) return;
-  const std::string text = with_window_state(old_text, state);
-  if (text == old_text) return;
   std::string error;
-  if (!write_file_atomically(path, text, error)) {
+  if (!keep_window_state(path, read, state, error)) {
     std::fprintf(stderr, "skyward-guard: cannot keep the window's place: %s\n", error.c_str());
   }
 }
@@ -148,17 +129,17 @@ int run(int argc, const char* const* argv) {
   // The window's runs read the settings file under the command line, which wins; headless runs
   // depend on nothing but their command line and script.
   std::string settings_file;
-  std::string settings_text;
+  SettingsText settings;
   if (!options.help && !options.version && !options.headless) {
     settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   }
   if (!settings_file.empty()) {
-    settings_text = read_settings(settings_file);
-    std::vector<std::string> problems;
-    const auto error = options_with_settings(settings_text, argc, argv, options, problems);
-    for (const std::string& problem : problems) {
-      std::fprintf(stderr, "skyward-guard: %s:%s; line skipped\n", settings_file.c_str(),
-                   problem.c_str());
+    settings = read_settings_file(settings_file);
+    if (!settings.readable) std::fprintf(stderr, "skyward-guard: %s\n", settings.problem.c_str());
+    SettingsProblems problems;
+    const auto error = options_with_settings(settings.text, argc, argv, options, problems);
+    for (const std::string& message : problem_messages(settings_file, problems)) {
+      std::fprintf(stderr, "skyward-guard: %s\n", message.c_str());
     }
     if (error) {
       std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
@@ -241,7 +222,7 @@ int run(int argc, const char* const* argv) {
   }
   const int status = play(machine, *host, nullptr, recorder.get());
   host.reset();  // the window closes and says how it was left
-  if (!settings_file.empty()) remember_window(settings_file, settings_text, left);
+  if (!settings_file.empty()) remember_window(settings_file, settings, left);
   return status;
 #else
   std::fprintf(stderr, "skyward-guard: built without a window; try --headless --script FILE\n");
