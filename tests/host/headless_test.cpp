@@ -1,5 +1,6 @@
 // The headless host: its script language, its virtual clock and what it writes out.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -362,6 +363,29 @@ TEST(CommandLine, ExitStatuses) {
   EXPECT_EQ(run_binary("--headless --script /nonexistent/x.script"), 2);
   EXPECT_EQ(run_binary("--headless --script " + bad_script), 2);
   EXPECT_EQ(run_binary("--headless --clock 25:00:00 --script " + bad_script), 2);
+}
+
+// Started with standard error (or input) closed, as some launchers do: the files the run opens
+// must not take their numbers and get its messages. Twenty keys typed at once overflow the key
+// buffer, which says so on standard error.
+TEST(CommandLine, ClosedStandardFilesGetNoFileOfTheRun) {
+  const std::string script = output_path("closed_fds.script");
+  const std::string log = output_path("closed_fds.sound");
+  const std::string recording = output_path("closed_fds.rec");
+  std::ofstream(script) << "type abcdefghijklmnopqrst\nwait 10\n";
+  for (const char* closed : {"2>&-", "0<&- 2>&-", "0<&- 1>&- 2>&-"}) {
+    std::remove(log.c_str());
+    std::remove(recording.c_str());
+    const std::string command = std::string(SG_BINARY) + " --headless --script " + script +
+                                " --record " + recording + " --sound-log " + log + " " + closed;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << closed;
+    EXPECT_EQ(read_file(log).find("skyward-guard"), std::string::npos)
+        << closed << ": a message went into the sound log";
+    const std::string recorded = read_file(recording);
+    EXPECT_EQ(recorded.rfind("# skyward-guard recording", 0), 0U) << closed << "\n" << recorded;
+    EXPECT_EQ(recorded.find("key buffer full"), std::string::npos) << closed << "\n" << recorded;
+  }
 }
 
 }  // namespace
