@@ -20,6 +20,7 @@
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/record.hpp"
+#include "host/script.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
 #include "platform/fatal.hpp"
@@ -39,14 +40,15 @@ extern "C" void on_stop_signal(int signal_number) {
   machine::request_stop(signal_number);
 }
 
-// Ctrl+C in the terminal and SIGTERM end the run through the host's next wait, so that the sound
-// stops and the terminal is left as it was found.
+// Ctrl+C in the terminal, SIGTERM and SIGHUP end the run through the host's next wait, so that the
+// sound stops and the terminal is left as it was found.
 void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed
 }
 
 int play(machine::Machine& machine, machine::Host& host, host::HeadlessHost* headless,
@@ -164,10 +166,24 @@ int run(int argc, const char* const* argv) {
     script = replay ? read_script(options.replay_path, "recording")
                     : read_script(options.script_path, "script");
     if (!script) return 2;
+    std::string error;
+    if (replay && !host::reads_in_order(*script, error)) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", host::printable(options.replay_path).c_str(),
+                   error.c_str());
+      return 2;
+    }
   }
   std::unique_ptr<host::Recorder> recorder;
   if (!options.record_path.empty()) {
     std::string error;
+    // Checked before the file is opened, which truncates it.
+    for (const std::string* input : {&options.replay_path, &options.script_path}) {
+      if (!input->empty() && host::same_file(*input, options.record_path)) {
+        std::fprintf(stderr, "skyward-guard: --record %s would write over the file it plays\n",
+                     host::printable(options.record_path).c_str());
+        return 2;
+      }
+    }
     recorder = host::Recorder::open(options.record_path, error);
     if (!recorder) {
       std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
