@@ -220,11 +220,9 @@ std::string with_window_state(std::string_view text, const WindowState& state) {
     out = kByteOrderMark;
     text.remove_prefix(kByteOrderMark.size());
   }
-  // The file's own line ends: CRLF where its first line has one.
-  const auto first_end = text.find('\n');
-  const std::string_view eol =
-      first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r' ? "\r\n"
-                                                                                          : "\n";
+  // The file's own line ends: CRLF where its first line ends with CR (even without its LF).
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const std::string_view eol = !first_line.empty() && first_line.back() == '\r' ? "\r\n" : "\n";
   std::string window_line = "window = ";
   window_line += format_window_geometry(state.windowed);
   window_line += eol;
@@ -232,10 +230,13 @@ std::string with_window_state(std::string_view text, const WindowState& state) {
   fullscreen_line += state.fullscreen ? "on" : "off";
   fullscreen_line += eol;
   if (trim(text).empty()) {
-    out +=
-        "# skyward-guard settings: one \"name = value\" a line, with the long names of the\n"
-        "# options in 'skyward-guard --help'; the command line wins over this file.\n"
-        "# The window and fullscreen lines are written by the game as its window closes.\n";
+    for (const std::string_view comment :
+         {"# skyward-guard settings: one \"name = value\" a line, with the long names of the",
+          "# options in 'skyward-guard --help'; the command line wins over this file.",
+          "# The window and fullscreen lines are written by the game as its window closes."}) {
+      out += comment;
+      out += eol;
+    }
   }
   bool window_done = false;
   bool fullscreen_done = false;

@@ -271,6 +271,12 @@ TEST(SettingsFile, TheWindowsStateReplacesItsLinesAndKeepsEveryOther) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(with_window_state(c.before, state), c.after) << c.name;
+    EXPECT_EQ(with_window_state(c.after, state), c.after) << c.name << ": written twice";
+  }
+  // Written twice, the same text, whatever the first line's end.
+  for (const char* before : {"", "\r\n", "volume = 30\r", "\n\r\n", "# a\r\n# b\n"}) {
+    const std::string once = with_window_state(before, state);
+    EXPECT_EQ(with_window_state(once, state), once) << "[" << before << "]";
   }
   // A new file says what it is, and reads back as the state written.
   const std::string fresh = with_window_state("", state);
