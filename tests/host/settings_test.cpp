@@ -465,6 +465,36 @@ TEST(SettingsFile, IsReadForTheWindowAndNeverForAHeadlessRun) {
   EXPECT_EQ(read_file(file), settings) << "and nothing was written back";
 }
 
+// The real program, as an ordinary user, with a settings file it cannot read: said once at
+// start, and the run goes on (here to the missing display).
+TEST(SettingsFile, TheProgramSaysOnceThatAnUnreadableFileWillNotBeKept) {
+  const fs::path dir = test_dir("settings");
+  const fs::path file = dir / "config" / "skyward-guard" / "settings.conf";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "scale = 2\n";
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::string as_user;
+  if (geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  } else {
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  }
+  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              "-u SDL_VIDEODRIVER XDG_CONFIG_HOME='" + dir.string() + "/config' " +
+                              as_user + "'" + SG_BINARY + "' --mute 2>stderr.txt >/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  const std::string said = read_file(dir / "stderr.txt");
+  const std::string line = "skyward-guard: cannot read " + file.string() + ": " +
+                           std::strerror(EACCES) +
+                           "; the window's size and place will not be kept\n";
+  EXPECT_EQ(said.rfind(line, 0), 0U) << said;
+  EXPECT_EQ(said.find(line, 1), std::string::npos) << "said more than once\n" << said;
+  EXPECT_NE(said.find("cannot open a window"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace sg::app
 
