@@ -67,7 +67,8 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSG_FUZZ=ON \
 	  -DSG_BUILD_SDL=OFF -DSG_BUILD_TESTS=OFF -DSG_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
-	@for target in draw_macro music text_to_number input_number print_text script; do \
+	@for source in fuzz/*_fuzz.cpp; do \
+	  target=$$(basename $$source _fuzz.cpp); \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$target; \
 	  echo "== $${target}_fuzz for $(FUZZ_SECONDS) s"; \
 	  $(BUILD)-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \

@@ -160,8 +160,11 @@ std::optional<WindowGeometry> parse_window_geometry(std::string_view text) {
 std::string format_window_geometry(const WindowGeometry& g) {
   std::string text = std::to_string(g.w) + "x" + std::to_string(g.h);
   if (g.placed) {
-    text += (g.x < 0 ? "" : "+") + std::to_string(g.x);
-    text += (g.y < 0 ? "" : "+") + std::to_string(g.y);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) of "literal + string" when optimising.
+    if (g.x >= 0) text += '+';
+    text += std::to_string(g.x);
+    if (g.y >= 0) text += '+';
+    text += std::to_string(g.y);
   }
   return text;
 }

@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/read_file.hpp"
 #include "host/record.hpp"
+#include "host/script.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
 #ifdef SG_HAVE_SDL
@@ -33,14 +34,15 @@ extern "C" void on_stop_signal(int signal_number) {
   machine::request_stop(signal_number);
 }
 
-// Ctrl+C in the terminal and SIGTERM end the run through the host's next wait, so that the sound
-// stops and the terminal is left as it was found.
+// Ctrl+C in the terminal, SIGTERM and SIGHUP end the run through the host's next wait, so that the
+// sound stops and the terminal is left as it was found.
 void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed
 }
 
 // Reads a script or a recording (what names which); nullopt after saying why.
@@ -60,31 +62,13 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
   return script;
 }
 
-// The settings file's text; empty where there is none yet. A file that exists but cannot be
-// read is said in one line.
-std::string read_settings(const std::string& path) {
-  int reason = 0;
-  std::optional<std::string> text = host::read_whole_file(path, reason);
-  if (!text) {
-    if (reason != ENOENT) {
-      std::fprintf(stderr, "skyward-guard: cannot read %s: %s\n", path.c_str(),
-                   std::strerror(reason));
-    }
-    return {};
-  }
-  return std::move(*text);
-}
-
 #ifdef SG_HAVE_SDL
 // Keeps the window's size, place and fullscreen state in the settings file for the next run,
 // leaving the rest of the file as it was; the file is touched only when they changed.
-void remember_window(const std::string& path, const std::string& old_text,
+void remember_window(const std::string& path, const SettingsText& read,
                      const host::WindowLeft& left) {
-  if (left.windowed.w <= 0 || left.windowed.h <= 0) return;
-  const std::string text = with_window_state(old_text, left);
-  if (text == old_text) return;
   std::string error;
-  if (!write_file_atomically(path, text, error)) {
+  if (!keep_window_state(path, read, left, error)) {
     std::fprintf(stderr, "skyward-guard: cannot keep the window's place: %s\n", error.c_str());
   }
 }
@@ -101,17 +85,17 @@ int run(int argc, const char* const* argv) {
   // The window's runs read the settings file under the command line, which wins; headless runs
   // depend on nothing but their command line and script.
   std::string settings_file;
-  std::string settings_text;
+  SettingsText settings;
   if (!options.help && !options.version && !options.headless) {
     settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   }
   if (!settings_file.empty()) {
-    settings_text = read_settings(settings_file);
-    std::vector<std::string> problems;
-    const auto error = options_with_settings(settings_text, argc, argv, options, problems);
-    for (const std::string& problem : problems) {
-      std::fprintf(stderr, "skyward-guard: %s:%s; line skipped\n", settings_file.c_str(),
-                   problem.c_str());
+    settings = read_settings_file(settings_file);
+    if (!settings.readable) std::fprintf(stderr, "skyward-guard: %s\n", settings.problem.c_str());
+    SettingsProblems problems;
+    const auto error = options_with_settings(settings.text, argc, argv, options, problems);
+    for (const std::string& message : problem_messages(settings_file, problems)) {
+      std::fprintf(stderr, "skyward-guard: %s\n", message.c_str());
     }
     if (error) {
       std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
@@ -136,10 +120,24 @@ int run(int argc, const char* const* argv) {
     script = replay ? read_script(options.replay_path, "recording")
                     : read_script(options.script_path, "script");
     if (!script) return 2;
+    std::string error;
+    if (replay && !host::reads_in_order(*script, error)) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", host::printable(options.replay_path).c_str(),
+                   error.c_str());
+      return 2;
+    }
   }
   std::unique_ptr<host::Recorder> recorder;
   if (!options.record_path.empty()) {
     std::string error;
+    // Checked before the file is opened, which truncates it.
+    for (const std::string* input : {&options.replay_path, &options.script_path}) {
+      if (!input->empty() && host::same_file(*input, options.record_path)) {
+        std::fprintf(stderr, "skyward-guard: --record %s would write over the file it plays\n",
+                     host::printable(options.record_path).c_str());
+        return 2;
+      }
+    }
     recorder = host::Recorder::open(options.record_path, error);
     if (!recorder) {
       std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
@@ -194,7 +192,7 @@ int run(int argc, const char* const* argv) {
   game::GameState state;
   const int status = play(machine, *host, state, recorder.get());
   host.reset();  // the window closes and says how it was left
-  if (!settings_file.empty()) remember_window(settings_file, settings_text, left);
+  if (!settings_file.empty()) remember_window(settings_file, settings, left);
   return status;
 #else
   std::fprintf(stderr, "skyward-guard: built without a window; try --headless --script FILE\n");

@@ -6,11 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
+#include "host/script.hpp"
+
 namespace sg::app {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A problem's text is cut to about this many bytes: a line of garbage says little more.
+constexpr std::size_t kLongestProblem = 160;
 
 std::string_view trim(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n\f\v";
@@ -58,7 +65,103 @@ std::string system_reason() {
   return std::strerror(errno);
 }
 
+// A problem as the terminal may show it: cut short (never inside a UTF-8 character), with the
+// bytes that would not print escaped.
+std::string shown(std::string_view problem) {
+  if (problem.size() <= kLongestProblem) return host::printable(problem);
+  std::size_t cut = kLongestProblem;
+  while (cut > 0 && (static_cast<unsigned char>(problem[cut]) & 0xC0) == 0x80) --cut;
+  std::string text = host::printable(problem.substr(0, cut));
+  text += "...";
+  return text;
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  return text;
+}
+
+// Removes the temporary files of writes that never finished: ".NAME.XXXXXX" beside the file,
+// older than any write still going on could be.
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  const std::string prefix = "." + name + ".";
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
+    const auto written = fs::last_write_time(it->path(), entry_ec);
+    if (entry_ec || now - written < std::chrono::minutes(1)) continue;
+    fs::remove(it->path(), entry_ec);
+  }
+}
+
+// Where a write to the path lands: the path itself, or the file at the end of its chain of
+// symbolic links, which may not exist yet.
+std::filesystem::path write_target(const std::filesystem::path& path, std::string& error) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  for (int links = 0; links < 40; ++links) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    const fs::path to = fs::read_symlink(target, ec);
+    if (ec) {
+      error = "cannot follow the link " + target.string() + ": " + ec.message();
+      return {};
+    }
+    target = to.is_absolute() ? to : target.parent_path() / to;
+  }
+  error = "too many links on the way to " + path.string();
+  return {};
+}
+
 }  // namespace
+
+SettingsText read_settings_file(const std::string& path) {
+  SettingsText read;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int reason = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    char block[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) reason = errno;  // a folder, a failing disk
+      if (n <= 0) break;
+      read.text.append(block, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  }
+  if (reason == ENOENT) return read;  // none yet
+  if (reason != 0) {
+    read.text.clear();
+    read.readable = false;
+    read.problem = "cannot read " + host::printable(path) + ": " + std::strerror(reason) +
+                   "; the window's size and place will not be kept";
+  }
+  return read;
+}
+
+std::vector<std::string> problem_messages(const std::string& path,
+                                          const SettingsProblems& problems) {
+  const std::string file = host::printable(path);
+  std::vector<std::string> messages;
+  for (const std::string& line : problems.lines) {
+    messages.push_back(file + ":" + line + "; line skipped");
+  }
+  if (problems.more > 0) {
+    messages.push_back(file + ": " + std::to_string(problems.more) + " more bad line" +
+                       (problems.more == 1 ? "" : "s") + " skipped");
+  }
+  return messages;
+}
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
   std::string base;
@@ -72,9 +175,9 @@ std::string settings_path(const char* xdg_config_home, const char* home) {
   return base + "/skyward-guard/settings.conf";
 }
 
-void apply_settings(std::string_view text, Options& options, std::vector<std::string>& problems) {
+void apply_settings(std::string_view text, Options& options, SettingsProblems& problems) {
   int number = 0;
-  for_each_line(text, [&](std::string_view raw) {
+  for_each_line(without_byte_order_mark(text), [&](std::string_view raw) {
     ++number;
     const Line line = split_line(raw);
     if (line.name.empty() && !line.has_equals) return;
@@ -82,19 +185,28 @@ void apply_settings(std::string_view text, Options& options, std::vector<std::st
     if (!line.has_equals || line.name.empty()) {
       problem = "not a setting: a line is \"name = value\"";
     } else if (line.value.empty()) {
-      problem = "'" + std::string(line.name) + "' needs a value";
+      problem.emplace("'");
+      problem->append(line.name);
+      problem->append("' needs a value");
     } else if (line.name.rfind("--", 0) == 0) {
-      problem = "a setting's name has no dashes: '" + std::string(line.name.substr(2)) + "'";
+      problem.emplace("a setting's name has no dashes: '");
+      problem->append(line.name.substr(2));
+      *problem += '\'';
     } else {
       problem = set_option(line.name, line.value, OptionSource::SettingsFile, options);
     }
-    if (problem) problems.push_back(std::to_string(number) + ": " + *problem);
+    if (!problem) return;
+    if (problems.lines.size() < SettingsProblems::kShown) {
+      problems.lines.push_back(std::to_string(number) + ": " + shown(*problem));
+    } else {
+      ++problems.more;
+    }
   });
 }
 
 std::optional<std::string> options_with_settings(std::string_view text, int argc,
                                                  const char* const* argv, Options& options,
-                                                 std::vector<std::string>& problems) {
+                                                 SettingsProblems& problems) {
   Options merged;
   apply_settings(text, merged, problems);
   if (auto error = parse_options(argc, argv, merged)) return error;
@@ -103,53 +215,67 @@ std::optional<std::string> options_with_settings(std::string_view text, int argc
 }
 
 std::string with_window_state(std::string_view text, const WindowState& state) {
-  const std::string window_line = "window = " + format_window_geometry(state.windowed);
-  const std::string fullscreen_line =
-      std::string("fullscreen = ") + (state.fullscreen ? "on" : "off");
   std::string out;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    out = kByteOrderMark;
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  // The file's own line ends: CRLF where its first line ends with CR (even without its LF).
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const std::string_view eol = !first_line.empty() && first_line.back() == '\r' ? "\r\n" : "\n";
+  std::string window_line = "window = ";
+  window_line += format_window_geometry(state.windowed);
+  window_line += eol;
+  std::string fullscreen_line = "fullscreen = ";
+  fullscreen_line += state.fullscreen ? "on" : "off";
+  fullscreen_line += eol;
   if (trim(text).empty()) {
-    out =
-        "# skyward-guard settings: one \"name = value\" a line, with the long names of the\n"
-        "# options in 'skyward-guard --help'; the command line wins over this file.\n"
-        "# The window and fullscreen lines are written by the game as its window closes.\n";
+    for (const std::string_view comment :
+         {"# skyward-guard settings: one \"name = value\" a line, with the long names of the",
+          "# options in 'skyward-guard --help'; the command line wins over this file.",
+          "# The window and fullscreen lines are written by the game as its window closes."}) {
+      out += comment;
+      out += eol;
+    }
   }
   bool window_done = false;
   bool fullscreen_done = false;
   for_each_line(text, [&](std::string_view raw) {
     const Line line = split_line(raw);
     if (line.has_equals && line.name == "window") {
-      if (!window_done) out += window_line + "\n";
+      if (!window_done) out += window_line;
       window_done = true;
     } else if (line.has_equals && line.name == "fullscreen") {
-      if (!fullscreen_done) out += fullscreen_line + "\n";
+      if (!fullscreen_done) out += fullscreen_line;
       fullscreen_done = true;
     } else {
       out.append(raw);
       out += '\n';
     }
   });
-  if (!window_done) out += window_line + "\n";
-  if (!fullscreen_done) out += fullscreen_line + "\n";
+  if (!window_done) out += window_line;
+  if (!fullscreen_done) out += fullscreen_line;
   return out;
 }
 
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = path;
   // A settings file linked from elsewhere (a folder of dotfiles) stays a link: its target is
-  // what is replaced.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
+  // what is replaced, or made where it is missing.
+  const fs::path target = write_target(path, error);
+  if (target.empty()) return false;
   const fs::path folder = target.parent_path();
   fs::create_directories(folder, ec);
   if (ec) {
     error = "cannot make the folder " + folder.string() + ": " + ec.message();
     return false;
   }
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  remove_stale_temporaries(folder, target.filename().string());
+  std::string temp_name = ".";
+  temp_name += target.filename().string();
+  temp_name += ".XXXXXX";
+  std::string temp = (folder / temp_name).string();
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     error = "cannot write in " + folder.string() + ": " + system_reason();
@@ -189,6 +315,15 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
     close(dir);
   }
   return true;
+}
+
+bool keep_window_state(const std::string& path, const SettingsText& read, const WindowState& state,
+                       std::string& error) {
+  if (!read.readable) return true;
+  if (state.windowed.w <= 0 || state.windowed.h <= 0) return true;
+  const std::string text = with_window_state(read.text, state);
+  if (text == read.text) return true;
+  return write_file_atomically(path, text, error);
 }
 
 }  // namespace sg::app

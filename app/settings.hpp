@@ -15,27 +15,60 @@ namespace sg::app {
 // that is unset or not absolute (as the base directory rules say); empty with neither.
 std::string settings_path(const char* xdg_config_home, const char* home);
 
+// The settings file as it was found at start.
+struct SettingsText {
+  std::string text;      // empty where there is no file yet
+  bool readable = true;  // false: it exists but could not be read, so it is never replaced
+  std::string problem;   // why not, said once at start
+};
+
+// Reads the file; a missing file is an empty one.
+SettingsText read_settings_file(const std::string& path);
+
+// The lines of the file that could not be used: the first kShown as "3: unknown option 'x'",
+// each cut short and with the bytes that would not print written as \xNN; then a count of the
+// rest, so that a file of garbage cannot flood the terminal.
+struct SettingsProblems {
+  static constexpr std::size_t kShown = 20;
+  std::vector<std::string> lines;
+  long long more = 0;
+};
+
+// The messages a run prints for them, each naming the file.
+std::vector<std::string> problem_messages(const std::string& path,
+                                          const SettingsProblems& problems);
+
 // Sets the options the file's lines give, in order, over what `options` holds. A line that
-// cannot be used is skipped and named in the problems ("3: unknown option 'x'"); the rest still
-// count.
-void apply_settings(std::string_view text, Options& options, std::vector<std::string>& problems);
+// cannot be used is skipped and named in the problems; the rest still count. A UTF-8
+// byte-order mark at the start is passed over.
+void apply_settings(std::string_view text, Options& options, SettingsProblems& problems);
 
 // The options of a run: the settings file's text first, then the command line over it. Problems
 // of the file are added to `problems` and skipped; a bad command line is returned.
 std::optional<std::string> options_with_settings(std::string_view text, int argc,
                                                  const char* const* argv, Options& options,
-                                                 std::vector<std::string>& problems);
+                                                 SettingsProblems& problems);
 
 // What the window was like when it closed.
 using WindowState = host::WindowLeft;
 
 // The file's text with its "window" and "fullscreen" lines saying that state: the first of each
 // changed where it stands, any later ones dropped (they would win over it), missing ones added at
-// the end. Every other line, comments and blank lines included, is kept as it was.
+// the end. Every other line, comments and blank lines included, is kept as it was; a file of
+// CRLF lines gets CRLF lines, and a byte-order mark stays.
 std::string with_window_state(std::string_view text, const WindowState& state);
 
 // Replaces the file's content as a whole or not at all: a new file beside it, flushed to the
-// disk, then renamed over it (the folders on the way are made). False with the reason otherwise.
+// disk, then renamed over it (the folders on the way are made). A settings file that is a
+// symbolic link stays one, even one whose target is missing: the target is what is written.
+// Temporary files that an earlier write left behind (killed midway) are removed. False with the
+// reason otherwise.
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& error);
+
+// Writes the window's state into the file as read at start, where it changed. A file that could
+// not be read is left alone: replacing it would lose the player's lines. False with the reason
+// when the write failed; true when written or when there was nothing to write.
+bool keep_window_state(const std::string& path, const SettingsText& read, const WindowState& state,
+                       std::string& error);
 
 }  // namespace sg::app

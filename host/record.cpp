@@ -1,10 +1,19 @@
 // Recorded games: writing them, and reading them back for the window.
 #include "host/record.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace sg::host {
+namespace {
+
+constexpr const char* kRecordingHeader =
+    "# skyward-guard recording: play it with --replay FILE, in a window or --headless\n";
+
+}  // namespace
 
 std::string clock_text(const machine::TimeOfDay& t) {
   char text[16];
@@ -15,14 +24,41 @@ std::string clock_text(const machine::TimeOfDay& t) {
 
 std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    error = "cannot write the recording '" + path + "': " + std::strerror(errno);
+  // The first line is written at once, so that a file that takes no writes (a full disk,
+  // /dev/full) is said before the game rather than found out after it.
+  if (!file || std::fputs(kRecordingHeader, file) < 0 || std::fflush(file) != 0) {
+    error = "cannot write the recording '" + printable(path) + "': " + std::strerror(errno);
+    if (file) std::fclose(file);
     return nullptr;
   }
-  std::unique_ptr<Recorder> recorder(new Recorder(file, path));
-  recorder->write(
-      "# skyward-guard recording: play it with --replay FILE, in a window or --headless");
-  return recorder;
+  return std::unique_ptr<Recorder>(new Recorder(file, path));
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  std::error_code ec;
+  const auto full_a = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return a == b;
+  const auto full_b = std::filesystem::weakly_canonical(b, ec);
+  return ec ? a == b : full_a == full_b;
+}
+
+bool reads_in_order(const Script& script, std::string& error) {
+  int64_t reads = 0;
+  for (const ScriptCommand& command : script.commands) {
+    if (command.op != ScriptOp::Reads) continue;
+    if (command.count < reads) {
+      error = "line " + std::to_string(command.line) + ": the reads go backwards, from " +
+              std::to_string(reads) + " to " + std::to_string(command.count);
+      return false;
+    }
+    reads = command.count;
+  }
+  return true;
 }
 
 Recorder::~Recorder() {
@@ -58,12 +94,13 @@ void Recorder::quit() {
 }
 
 std::optional<std::vector<ReplayEvent>> replay_events(const Script& script, std::string& error) {
+  if (!reads_in_order(script, error)) return std::nullopt;
   std::vector<ReplayEvent> events;
   int64_t reads = 0;
   for (const ScriptCommand& command : script.commands) {
     switch (command.op) {
       case ScriptOp::Reads:
-        reads = command.ms;
+        reads = command.count;
         break;
       case ScriptOp::Key:
       case ScriptOp::Type:

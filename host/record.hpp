@@ -27,7 +27,8 @@ std::string clock_text(const machine::TimeOfDay& time);
 // window, a crash) keeps what it recorded.
 class Recorder {
  public:
-  // Creates or truncates the file; nullptr with a one-line reason when it cannot.
+  // Creates or truncates the file and writes its first line; nullptr with a one-line reason
+  // when it cannot.
   static std::unique_ptr<Recorder> open(const std::string& path, std::string& error);
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -62,8 +63,16 @@ struct ReplayEvent {
   machine::TimeOfDay clock;
 };
 
+// Whether two paths name one file (by what they lead to where it exists), so that recording into
+// the file being replayed can be refused before it is truncated.
+bool same_file(const std::string& a, const std::string& b);
+
+// Whether a recording's reads never go backwards (a recording counts them from its start);
+// false with a message naming the line.
+bool reads_in_order(const Script& script, std::string& error);
+
 // The events of a recording; nullopt with a message naming the line when the script holds
-// anything but reads, key, type, clock and quit (or comments).
+// anything but reads, key, type, clock and quit (or comments), or its reads go backwards.
 std::optional<std::vector<ReplayEvent>> replay_events(const Script& script, std::string& error);
 
 // Plays a recording's events back as the program reads the keyboard and the clock.

@@ -14,11 +14,24 @@
 namespace sg::host {
 namespace {
 
+// A whole number from 0 to kLargestScriptNumber.
 bool parse_ms(const std::string& text, int64_t& out) {
   if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 ||
+      value > kLargestScriptNumber) {
+    return false;
+  }
+  out = value;
+  return true;
 }
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+const std::string kRange = " from 0 to " + std::to_string(kLargestScriptNumber);
 
 std::string trim(const std::string& s) {
   size_t b = 0;
@@ -195,7 +208,7 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
     };
     if (word == "wait") {
       command.op = ScriptOp::Wait;
-      if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds");
+      if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds" + kRange);
     } else if (word == "key") {
       command.op = ScriptOp::Key;
       const auto key = key_by_name(arg);
@@ -215,9 +228,9 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
       // An optional limit in milliseconds ends the line.
       const size_t last = text.find_last_of(" \t");
       if (last != std::string::npos) {
-        int64_t ms = 0;
-        if (parse_ms(text.substr(last + 1), ms)) {
-          command.ms = ms;
+        const std::string limit = text.substr(last + 1);
+        if (all_digits(limit)) {
+          if (!parse_ms(limit, command.ms)) return bad("until's limit is milliseconds" + kRange);
           text = trim(text.substr(0, last));
         }
       }
@@ -231,8 +244,16 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
       if (arg.empty()) return bad(word + " needs a file name");
       command.text = arg;
     } else if (word == "reads") {
+      // A count of key reads and, like "end", a limit of milliseconds to make them in.
       command.op = ScriptOp::Reads;
-      if (!parse_ms(arg, command.ms)) return bad("reads needs a count of key reads");
+      command.ms = 600'000;
+      const size_t blank = arg.find_first_of(" \t");
+      if (!parse_ms(arg.substr(0, blank), command.count)) {
+        return bad("reads needs a count of key reads" + kRange);
+      }
+      if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
+        return bad("reads takes a limit in milliseconds" + kRange);
+      }
     } else if (word == "clock") {
       command.op = ScriptOp::Clock;
       machine::TimeOfDay t;
@@ -244,8 +265,9 @@ std::optional<Script> parse_script(const std::string& source, std::string& error
       // Holds the script until the program has ended, so that what follows sees the last screen.
       command.op = ScriptOp::End;
       command.ms = 600'000;
-      if (!arg.empty() && !parse_ms(arg, command.ms))
-        return bad("end takes a limit in milliseconds");
+      if (!arg.empty() && !parse_ms(arg, command.ms)) {
+        return bad("end takes a limit in milliseconds" + kRange);
+      }
     } else if (word == "quit") {
       command.op = ScriptOp::Quit;
       if (!arg.empty()) return bad("quit takes nothing");

@@ -16,7 +16,8 @@ enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit, Rea
 struct ScriptCommand {
   ScriptOp op = ScriptOp::Wait;
   int line = 0;                    // line number in the file, for messages
-  int64_t ms = 0;                  // wait: how long; until, end: the limit; reads: the count
+  int64_t ms = 0;                  // wait: how long; until, end, reads: the limit
+  int64_t count = 0;               // reads: how many key reads
   int64_t clock_hundredths = 0;    // clock: the time of day, in hundredths since midnight
   std::vector<machine::Key> keys;  // key and type
   std::string text;                // until: the awaited text; shot/dump/text/state: the file
@@ -25,6 +26,10 @@ struct ScriptCommand {
 struct Script {
   std::vector<ScriptCommand> commands;
 };
+
+// The largest number a script takes, of milliseconds or of key reads: past any game (11 days),
+// and small enough that no arithmetic on it can overflow.
+inline constexpr int64_t kLargestScriptNumber = 1'000'000'000;
 
 // Parses a script; on a bad line returns nullopt with error naming the line.
 std::optional<Script> parse_script(const std::string& source, std::string& error);

@@ -16,6 +16,14 @@ namespace sg::host {
 namespace {
 
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+// Virtual time ends after about 50 days: past any game, and soon enough that the timer's cycles
+// in it fit in 64 bits.
+constexpr int64_t kEndOfTimeUs = int64_t{1} << 42;
+
+// A limit of `ms` from now (a script's number: no more than kLargestScriptNumber), or the end.
+int64_t after_ms(int64_t now_us, int64_t ms) {
+  return std::min(kEndOfTimeUs, now_us + ms * 1000);
+}
 
 int64_t cycles_at_us(int64_t us) {
   return us * machine::kTimerHz / 1'000'000;
@@ -47,6 +55,11 @@ void HeadlessHost::fail(int status, const std::string& message) {
   throw machine::ProgramExit(status);
 }
 
+void HeadlessHost::end_of_time() {
+  fail(3, "the run has gone on for " + std::to_string(kEndOfTimeUs / 86'400'000'000) +
+              " days of virtual time");
+}
+
 void HeadlessHost::log_started_tones() {
   for (const machine::StartedTone& t : machine_.tones.take_started()) {
     if (!sound_log_) continue;
@@ -65,6 +78,7 @@ void HeadlessHost::execute(const ScriptCommand& c) {
   std::string error;
   switch (c.op) {
     case ScriptOp::Wait:
+      if (c.ms * 1000 > kEndOfTimeUs - now_us_) end_of_time();
       resume_at_us_ = now_us_ + c.ms * 1000;
       break;
     case ScriptOp::Key:
@@ -79,10 +93,10 @@ void HeadlessHost::execute(const ScriptCommand& c) {
       }
       break;
     case ScriptOp::Until:
-      until_deadline_us_ = now_us_ + c.ms * 1000;
+      until_deadline_us_ = after_ms(now_us_, c.ms);
       break;
     case ScriptOp::End:
-      end_deadline_us_ = now_us_ + c.ms * 1000;
+      end_deadline_us_ = after_ms(now_us_, c.ms);
       break;
     case ScriptOp::Shot: {
       machine::Frame frame;
@@ -106,7 +120,8 @@ void HeadlessHost::execute(const ScriptCommand& c) {
     case ScriptOp::Quit:
       throw machine::ProgramExit(0);
     case ScriptOp::Reads:
-      reads_hold_ = c.ms;
+      reads_hold_ = c.count;
+      reads_deadline_us_ = after_ms(now_us_, c.ms);
       break;
     case ScriptOp::Clock:
       clock_offset_hundredths_ =
@@ -146,7 +161,18 @@ void HeadlessHost::run_due_commands(At at) {
   for (;;) {
     if (resume_at_us_ > now_us_) return;
     if (reads_hold_ >= 0) {
-      if (key_reads_ < reads_hold_ && !program_over_) return;
+      if (key_reads_ < reads_hold_) {
+        // Like "end": the program has ended, or does not read the keys often enough in time.
+        const ScriptCommand& reads = script_.commands[next_command_ - 1];
+        const std::string where = "script line " + std::to_string(reads.line) + ": ";
+        if (program_over_) {
+          fail(3, where + "the program ended after " + std::to_string(key_reads_) +
+                      " key reads, before " + std::to_string(reads_hold_));
+        }
+        if (now_us_ < reads_deadline_us_) return;
+        fail(3, where + "the program read the keys " + std::to_string(key_reads_) + " times, not " +
+                    std::to_string(reads_hold_) + ", within " + std::to_string(reads.ms) + " ms");
+      }
       reads_hold_ = -1;
     }
     if (until_deadline_us_ >= 0) {
@@ -190,12 +216,14 @@ void HeadlessHost::run_due_commands(At at) {
 }
 
 void HeadlessHost::advance_to(int64_t t_us) {
+  if (t_us > kEndOfTimeUs) end_of_time();
   for (;;) {
     run_due_commands(At::Wait);
     int64_t next = t_us;
     if (resume_at_us_ > now_us_) next = std::min(next, resume_at_us_);
     if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
     if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
+    if (reads_hold_ >= 0) next = std::min(next, reads_deadline_us_);
     if (next <= now_us_) {
       if (now_us_ >= t_us) return;
       next = t_us;

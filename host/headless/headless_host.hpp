@@ -68,6 +68,8 @@ class HeadlessHost : public machine::Host {
   // Whether no key is left in the script for the program to be given.
   bool keys_exhausted() const;
   [[noreturn]] void fail(int status, const std::string& message);
+  // Ends the run with status 3: virtual time would pass its end.
+  [[noreturn]] void end_of_time();
 
   machine::Machine& machine_;
   Script script_;
@@ -82,6 +84,7 @@ class HeadlessHost : public machine::Host {
   int64_t last_pass_us_ = 0;
   int64_t key_reads_ = 0;                // poll_keys calls so far: the program's key reads
   int64_t reads_hold_ = -1;              // a "reads" holds the script until that many key reads
+  int64_t reads_deadline_us_ = 0;        // and fails when the program has not made them by then
   int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
   // The screen's text as last made, and the picture and text grid it was made from.

@@ -1,5 +1,6 @@
 // The headless host: its script language, its virtual clock and what it writes out.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -267,7 +268,9 @@ TEST(HeadlessHost, UntilSeesAChangeOfModeThatKeepsTheCells) {
 TEST(Script, ZeroArgumentsAreTaken) {
   const Script script = parse_ok("wait 0\nreads 0\nuntil GO 0\n");
   ASSERT_EQ(script.commands.size(), 3U);
-  for (const ScriptCommand& c : script.commands) EXPECT_EQ(c.ms, 0) << "line " << c.line;
+  EXPECT_EQ(script.commands[0].ms, 0);
+  EXPECT_EQ(script.commands[1].count, 0);
+  EXPECT_EQ(script.commands[2].ms, 0);
   EXPECT_EQ(script.commands[2].text, "GO") << "the 0 is the limit, not part of the text";
 }
 
@@ -379,6 +382,29 @@ TEST(CommandLine, ExitStatuses) {
   EXPECT_EQ(run_binary("--headless --clock 25:00:00 --script " + bad_script), 2);
 }
 
+// Started with standard error (or input) closed, as some launchers do: the files the run opens
+// must not take their numbers and get its messages. Twenty keys typed at once overflow the key
+// buffer, which says so on standard error.
+TEST(CommandLine, ClosedStandardFilesGetNoFileOfTheRun) {
+  const std::string script = output_path("closed_fds.script");
+  const std::string log = output_path("closed_fds.sound");
+  const std::string recording = output_path("closed_fds.rec");
+  std::ofstream(script) << "type abcdefghijklmnopqrst\nwait 10\n";
+  for (const char* closed : {"2>&-", "0<&- 2>&-", "0<&- 1>&- 2>&-"}) {
+    std::remove(log.c_str());
+    std::remove(recording.c_str());
+    const std::string command = std::string(SG_BINARY) + " --headless --script " + script +
+                                " --record " + recording + " --sound-log " + log + " " + closed;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << closed;
+    EXPECT_EQ(read_file(log).find("skyward-guard"), std::string::npos)
+        << closed << ": a message went into the sound log";
+    const std::string recorded = read_file(recording);
+    EXPECT_EQ(recorded.rfind("# skyward-guard recording", 0), 0U) << closed << "\n" << recorded;
+    EXPECT_EQ(recorded.find("key buffer full"), std::string::npos) << closed << "\n" << recorded;
+  }
+}
+
 }  // namespace
 }  // namespace sg::host
 
@@ -459,6 +485,121 @@ TEST(SoundLog, ALostBattleSoundsTheSplitAlertAndWholeExplosions) {
     }
   }
   EXPECT_GE(explosions[0].ms - tones[0].ms, 2 * tick_ms) << "the alert sounds out first";
+}
+
+}  // namespace
+}  // namespace sg::host
+
+namespace sg::host {
+namespace {
+
+// Every number of a script is bounded where it is read, and the line is named: a huge one was
+// taken as met (its limit overflowed) or held the run for ever.
+TEST(Script, NumbersPastTheLargestAreRefusedNamingTheLine) {
+  const char* const bad[] = {
+      "wait 9223372036854775807",
+      "wait 1000000001",
+      "until READY 9223372036854775807",
+      "until READY 99999999999999999999999",
+      "end 9223372036854775807",
+      "reads 9223372036854775807",
+      "reads 5 9223372036854775807",
+      "reads 5 x",
+      "reads 5 -1",
+  };
+  for (const char* line : bad) {
+    std::string error;
+    EXPECT_FALSE(parse_script(std::string("wait 1\n") + line + "\n", error).has_value()) << line;
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0U) << error;
+    EXPECT_NE(error.find("from 0 to 1000000000"), std::string::npos) << error;
+  }
+  const Script script =
+      parse_ok("wait 1000000000\nuntil READY 1000000000\nreads 7\nreads 8 250\nend 1000000000\n");
+  EXPECT_EQ(script.commands[1].ms, 1'000'000'000);
+  EXPECT_EQ(script.commands[1].text, "READY");
+  EXPECT_EQ(script.commands[2].count, 7);
+  EXPECT_EQ(script.commands[2].ms, 600'000) << "the default limit of reads, as of end";
+  EXPECT_EQ(script.commands[3].count, 8);
+  EXPECT_EQ(script.commands[3].ms, 250);
+}
+
+int exit_status_of(const machine::ProgramExit& exit) {
+  return exit.exit_status;
+}
+
+// "reads" ends like "end": status 3 when the program has ended before making the reads, or has
+// not made them within the limit (a program that stops reading keys, or a count so large that
+// a prompt would read for ever).
+TEST(HeadlessHost, ReadsEndWithStatus3LikeEnd) {
+  Fixture ended("reads 100\nkey a\n");
+  ended.host.poll_keys();
+  ended.host.program_ended();
+  try {
+    ended.host.finish();
+    FAIL() << "the program ended after 1 read of 100";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit_status_of(exit), 3);
+  }
+
+  Fixture silent("reads 10 50\nkey a\nwait 10000\n");
+  silent.host.poll_keys();
+  try {
+    silent.host.wait_until(1'000'000);  // waits without reading the keys
+    FAIL() << "no reads within the limit";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit_status_of(exit), 3);
+    EXPECT_EQ(silent.host.now_us(), 50'000) << "it ends at its limit";
+  }
+
+  // A prompt reads the keys once a virtual millisecond: the default limit of ten minutes ends
+  // the largest count after 600,000 reads, in well under a second.
+  Fixture prompt("reads 1000000000\nkey a\n");
+  int64_t reads = 0;
+  try {
+    for (; reads < 2'000'000; ++reads) {
+      prompt.host.poll_keys();
+      prompt.host.wait_for_input();
+    }
+    FAIL() << "still reading after " << reads << " reads";
+  } catch (const machine::ProgramExit& exit) {
+    EXPECT_EQ(exit_status_of(exit), 3);
+    EXPECT_LE(reads, 600'001);
+  }
+
+  // Made in time, the script goes on.
+  Fixture met("reads 2 50\nkey a\nwait 10000\n");
+  met.host.poll_keys();
+  met.host.poll_keys();
+  met.host.poll_keys();
+  EXPECT_EQ(met.machine.keys.size(), 1U);
+}
+
+int run_status(const std::string& args, std::string& said) {
+  const std::string err = output_path("run_status.err");
+  const std::string command = std::string(SG_BINARY) + " " + args + " >/dev/null 2>" + err;
+  const int status = std::system(command.c_str());
+  said = read_file(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole program with the numbers that overflowed: refused before the run, and a run whose
+// waits add up past the virtual clock's end fails rather than wrap (the sanitizers' build
+// reports any overflow on the way).
+TEST(CommandLine, HugeNumbersNeverPassForMet) {
+  const std::string until = output_path("huge_until.script");
+  const std::string end = output_path("huge_end.script");
+  const std::string waits = output_path("huge_waits.script");
+  std::ofstream(until) << "until NEVER SHOWN 9223372036854775807\n";
+  std::ofstream(end) << "end 9223372036854775807\n";
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "wait 1000000000\n";
+  std::ofstream(waits) << many;
+  std::string said;
+  EXPECT_EQ(run_status("--headless --script " + until, said), 2) << said;
+  EXPECT_NE(said.find("line 1: until's limit"), std::string::npos) << said;
+  EXPECT_EQ(run_status("--headless --script " + end, said), 2) << said;
+  EXPECT_EQ(run_status("--headless --script " + waits, said), 3) << said;
+  EXPECT_NE(said.find("days of virtual time"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -357,6 +359,96 @@ TEST(RecordAndReplay, UnusableFilesAreNamedWithTheReasonAndNoRawBytes) {
     EXPECT_EQ(run(dir, c.args), c.status) << c.args;
     const std::string said = read_file(dir / "stderr.txt");
     EXPECT_EQ(said, "skyward-guard: " + c.said + "\n") << c.args;
+  }
+}
+
+// A recording counts its reads from its start: one whose count goes back was edited or is
+// corrupt, and is refused naming the line, in the window's replay and headless.
+TEST(ReplayEvents, RefuseReadsThatGoBackwards) {
+  std::string error;
+  EXPECT_FALSE(replay_events(parse_ok("reads 5\nkey a\n# a note\nreads 3\nkey b\n"), error));
+  EXPECT_EQ(error, "line 4: the reads go backwards, from 5 to 3");
+  EXPECT_TRUE(replay_events(parse_ok("reads 5\nkey a\nreads 5\nkey b\nreads 6\nquit\n"), error))
+      << error;
+
+  const fs::path dir = test_dir();
+  std::ofstream(dir / "back.txt") << "reads 5\nkey a\nreads 4\nkey b\n";
+  EXPECT_EQ(run(dir, "--headless --replay back.txt"), 2);
+  EXPECT_EQ(read_file(dir / "stderr.txt"),
+            "skyward-guard: back.txt: line 3: the reads go backwards, from 5 to 4\n");
+}
+
+// Recording over the file being played is refused before it is truncated, however the path is
+// spelled; a recording that cannot be written is said at start, before the game, with status 2.
+TEST(RecordAndReplay, ARecordingThatCannotBeWrittenIsRefusedAtStart) {
+  const fs::path dir = test_dir();
+  const std::string game = "reads 3\nkey a\nquit\n";
+  std::ofstream(dir / "game.txt") << game;
+  fs::create_directories(dir / "x");
+  for (const char* args :
+       {"--headless --replay game.txt --record game.txt", "--replay game.txt --record ./game.txt",
+        "--headless --script game.txt --record x/../game.txt"}) {
+    fs::remove(dir / "stderr.txt");
+    EXPECT_EQ(run(dir, args), 2) << args;
+    EXPECT_EQ(read_file(dir / "game.txt"), game) << args << ": the file played was truncated";
+    EXPECT_NE(read_file(dir / "stderr.txt").find("would write over the file it plays"),
+              std::string::npos)
+        << read_file(dir / "stderr.txt");
+  }
+
+  // /dev/full opens, then takes no write: said at once, and neither the game nor the window
+  // starts (without a display the window would fail with status 1).
+  std::ofstream(dir / "s.txt") << "wait 10\n";
+  for (const char* args : {"--headless --script s.txt --record /dev/full", "--record /dev/full"}) {
+    fs::remove(dir / "stderr.txt");
+    const std::string command = "cd '" + dir.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                                SG_BINARY + "' " + args + " 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    EXPECT_EQ(read_file(dir / "stderr.txt"),
+              "skyward-guard: cannot write the recording '/dev/full': " +
+                  std::string(std::strerror(ENOSPC)) + "\n")
+        << args;
+  }
+}
+
+// The terminal closing (SIGHUP) ends the run as Ctrl+C and SIGTERM do: through the host, with
+// the recording's "quit" written so that a replay stops at the same point.
+TEST(RecordAndReplay, HangupTermAndInterruptEndTheRunWithItsQuit) {
+  const fs::path dir = test_dir();
+  // A prompt that reads the keys for a long while: the run is still going when the signal comes.
+  std::ofstream(dir / "long.script") << "reads 1000000000 1000000000\nkey a\n";
+  for (const int signal_number : {SIGHUP, SIGTERM, SIGINT}) {
+    const fs::path recording = dir / ("rec" + std::to_string(signal_number) + ".txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "w", stderr)) _exit(120);
+      execl(SG_BINARY, SG_BINARY, "--headless", "--script", "long.script", "--record",
+            recording.c_str(), static_cast<char*>(nullptr));
+      _exit(121);
+    }
+    // The recording's first line is written after the handlers are in place.
+    for (int i = 0; i < 1000 && read_file(recording).empty(); ++i) usleep(10'000);
+    usleep(50'000);
+    ASSERT_EQ(kill(child, signal_number), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 3000 && done == 0; ++i) {
+      done = waitpid(child, &status, WNOHANG);
+      if (done == 0) usleep(10'000);
+    }
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << signal_number << " did not end the run";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number << " killed the program";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+    const std::string recorded = read_file(recording);
+    ASSERT_GE(recorded.size(), 5U);
+    EXPECT_EQ(recorded.substr(recorded.size() - 5), "quit\n") << recorded;
   }
 }
 

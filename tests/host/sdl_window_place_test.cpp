@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,11 +208,14 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
   std::string settings_file() const { return folder_ + "/config/skyward-guard/settings.conf"; }
 
   // Starts the game (without sound) with the settings folder of this test; returns its window.
-  std::string start_game(const std::vector<std::string>& extra = {}) {
+  // `as` runs it through another program first (setpriv, to run as another user).
+  std::string start_game(const std::vector<std::string>& extra = {},
+                         const std::vector<std::string>& as = {}) {
     ++runs_;
     err_path_ = folder_ + "/stderr" + std::to_string(runs_) + ".txt";
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{SG_BINARY, "--mute", "--pass-ms", "40"};
+    std::vector<std::string> argv = as;
+    argv.insert(argv.end(), {SG_BINARY, "--mute", "--pass-ms", "40"});
     argv.insert(argv.end(), extra.begin(), extra.end());
     game_ = std::make_unique<Process>(
         argv,
@@ -441,6 +445,34 @@ TEST_P(WindowOnDesktop, TheSettingsFileRemembersTheWindowBetweenRuns) {
     EXPECT_EQ(geometry(window), left);
     EXPECT_EQ(close_game(), 128 + SIGTERM) << errors();
   }
+}
+
+// A settings file the player cannot read (left owned by root after a run with sudo) is not
+// replaced when the window closes: every line of it would be lost. Run as "nobody" when the
+// tests run as root.
+TEST_P(WindowOnDesktop, ASettingsFileThatCannotBeReadIsNotReplaced) {
+  if (managed()) GTEST_SKIP() << "the settings file does not depend on the window manager";
+  const std::string mine = "# my own\nvolume = 30\nwindow = 640x480+10+10\n";
+  std::ofstream(settings_file()) << mine;
+  ASSERT_EQ(chmod(settings_file().c_str(), 0600), 0);
+  // Its folder is open to the player, so that a new file could be renamed over it.
+  ASSERT_EQ(chmod((folder_ + "/config/skyward-guard").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  std::vector<std::string> as;
+  if (geteuid() == 0) {
+    as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    ASSERT_EQ(chmod(settings_file().c_str(), 0), 0);
+  }
+  const std::string window = start_game({}, as);
+  ASSERT_FALSE(window.empty()) << errors();
+  run_tool({"xdotool", "windowsize", "--sync", window, "700", "500"}, tool_env());
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
+  ASSERT_EQ(chmod(settings_file().c_str(), 0644), 0);
+  EXPECT_EQ(read_file(settings_file()), mine) << errors();
+  EXPECT_NE(errors().find("the window's size and place will not be kept"), std::string::npos)
+      << errors();
 }
 
 // The reads (the program's looks at the keyboard) at which a right arrow went into the key

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +33,7 @@ using sg::testing::test_dir;
 
 TEST(SettingsFile, SetsOptionsByTheirLongNames) {
   Options o;
-  std::vector<std::string> problems;
+  SettingsProblems problems;
   apply_settings(
       "# my settings\n"
       "\n"
@@ -47,7 +50,7 @@ TEST(SettingsFile, SetsOptionsByTheirLongNames) {
       "fullscreen = off\n"
       "window = 700x500+100-20",  // no newline at the end
       o, problems);
-  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_TRUE(problems.lines.empty()) << problems.lines.front();
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.volume, 80);
@@ -88,10 +91,10 @@ TEST(SettingsFile, ABadLineIsNamedByItsNumberAndSkipped) {
   };
   for (const Case& c : cases) {
     Options o;
-    std::vector<std::string> problems;
+    SettingsProblems problems;
     apply_settings(std::string("volume = 7\n") + c.line + "\nscale = 2\n", o, problems);
-    ASSERT_EQ(problems.size(), 1U) << c.line;
-    EXPECT_EQ(problems[0].rfind(c.says, 0), 0U) << c.line << " -> " << problems[0];
+    ASSERT_EQ(problems.lines.size(), 1U) << c.line;
+    EXPECT_EQ(problems.lines[0].rfind(c.says, 0), 0U) << c.line << " -> " << problems.lines[0];
     EXPECT_EQ(o.volume, 7) << "the lines before a bad one count";
     EXPECT_EQ(o.scale, 2) << "and so do the lines after it";
     EXPECT_FALSE(o.headless);
@@ -99,15 +102,75 @@ TEST(SettingsFile, ABadLineIsNamedByItsNumberAndSkipped) {
   }
 }
 
+// What reaches the terminal from the file is the player's to read: no raw control bytes, no
+// endless lines, no flood from a file of garbage; and a byte-order mark some editors write is
+// no setting of its own.
+TEST(SettingsFile, ProblemsAreEscapedCutShortAndCountedAfterTwenty) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {"control bytes and a NUL escaped", std::string("colour\x1b[2J\0x = 1\n", 16),
+       "1: unknown option 'colour\\x1B[2J\\x00x'"},
+      {"a bad byte escaped, a good UTF-8 character kept", "mute = \xff\xc3\xa9\n",
+       "1: option --mute takes on or off, not '\\xFF\xc3\xa9'"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    SettingsProblems problems;
+    apply_settings(c.text, o, problems);
+    ASSERT_EQ(problems.lines.size(), 1U) << c.name;
+    EXPECT_EQ(problems.lines[0], c.said) << c.name;
+  }
+
+  // A long value is cut, never inside a character, and the cut is marked.
+  Options o;
+  SettingsProblems problems;
+  apply_settings("aspect = " + std::string(100, 'x') + std::string(10'000, '\xe9') + "\n", o,
+                 problems);
+  ASSERT_EQ(problems.lines.size(), 1U);
+  const std::string& cut = problems.lines[0];
+  EXPECT_LT(cut.size(), 800U);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...") << cut;
+  EXPECT_EQ(cut.rfind("1: option --aspect takes 4:3 or 1:1, not 'xxx", 0), 0U) << cut;
+  EXPECT_EQ(cut.find('\xe9'), std::string::npos) << "a raw byte of no character";
+
+  // After twenty bad lines, one says how many more there were; the good lines still count.
+  std::string garbage;
+  for (int i = 0; i < 25'000; ++i) garbage += "junk " + std::to_string(i) + "\n";
+  SettingsProblems many;
+  Options m;
+  apply_settings(garbage + "scale = 4\n", m, many);
+  EXPECT_EQ(many.lines.size(), 20U);
+  EXPECT_EQ(many.lines.back().rfind("20: ", 0), 0U) << many.lines.back();
+  EXPECT_EQ(many.more, 24'980);
+  EXPECT_EQ(m.scale, 4);
+  const auto messages = problem_messages("/cfg/settings.conf", many);
+  ASSERT_EQ(messages.size(), 21U);
+  EXPECT_EQ(messages[0],
+            "/cfg/settings.conf:1: not a setting: a line is \"name = value\"; "
+            "line skipped");
+  EXPECT_EQ(messages[20], "/cfg/settings.conf: 24980 more bad lines skipped");
+
+  // A byte-order mark at the start is passed over, on the first line's name as anywhere else.
+  Options b;
+  SettingsProblems bom;
+  apply_settings("\xEF\xBB\xBFscale = 5\r\nmute = on\r\n", b, bom);
+  EXPECT_TRUE(bom.lines.empty()) << bom.lines.front();
+  EXPECT_EQ(b.scale, 5);
+  EXPECT_TRUE(b.mute);
+}
+
 std::optional<std::string> merge(const std::string& text, std::vector<const char*> args, Options& o,
-                                 std::vector<std::string>& problems) {
+                                 SettingsProblems& problems) {
   args.insert(args.begin(), "skyward-guard");
   return options_with_settings(text, static_cast<int>(args.size()), args.data(), o, problems);
 }
 
 TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
   Options o;
-  std::vector<std::string> problems;
+  SettingsProblems problems;
   ASSERT_FALSE(merge("scale = 3\naspect = 1:1\nkey-repeat = desktop\nvolume = 20\n",
                      {"--scale", "2", "--key-repeat", "host"}, o, problems));
   EXPECT_EQ(o.scale, 2);
@@ -119,7 +182,7 @@ TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
   Options f;
   ASSERT_FALSE(merge("fullscreen = off\n", {"--fullscreen"}, f, problems));
   EXPECT_TRUE(f.fullscreen);
-  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(problems.lines.empty());
 
   // A bad command line is still an error, and leaves the options as they were.
   Options bad;
@@ -201,17 +264,28 @@ TEST(SettingsFile, TheWindowsStateReplacesItsLinesAndKeepsEveryOther) {
        "window = 800x600+40-8\nmute = on\nfullscreen = on\n"},
       {"a bad line is the player's to mend: kept", "scanlines\nwindow\n",
        "scanlines\nwindow\nwindow = 800x600+40-8\nfullscreen = on\n"},
+      {"a file of CRLF lines gets CRLF lines", "mute = on\r\nwindow = 1x1\r\n",
+       "mute = on\r\nwindow = 800x600+40-8\r\nfullscreen = on\r\n"},
+      {"a byte-order mark stays, and its line is still a setting",
+       "\xEF\xBB\xBFwindow = 1x1\nfullscreen = off\n",
+       "\xEF\xBB\xBFwindow = 800x600+40-8\nfullscreen = on\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(with_window_state(c.before, state), c.after) << c.name;
+    EXPECT_EQ(with_window_state(c.after, state), c.after) << c.name << ": written twice";
+  }
+  // Written twice, the same text, whatever the first line's end.
+  for (const char* before : {"", "\r\n", "volume = 30\r", "\n\r\n", "# a\r\n# b\n"}) {
+    const std::string once = with_window_state(before, state);
+    EXPECT_EQ(with_window_state(once, state), once) << "[" << before << "]";
   }
   // A new file says what it is, and reads back as the state written.
   const std::string fresh = with_window_state("", state);
   EXPECT_EQ(fresh.rfind("# ", 0), 0U) << fresh;
   Options o;
-  std::vector<std::string> problems;
+  SettingsProblems problems;
   apply_settings(fresh, o, problems);
-  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(problems.lines.empty());
   ASSERT_TRUE(o.window);
   EXPECT_EQ(*o.window, state.windowed);
   EXPECT_TRUE(o.fullscreen);
@@ -250,6 +324,104 @@ TEST(SettingsFile, IsReplacedWholeInFoldersMadeOnTheWay) {
   std::ofstream(dir / "plain") << "x";
   EXPECT_FALSE(write_file_atomically((dir / "plain" / "settings.conf").string(), "y", error));
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
+}
+
+TEST(SettingsFile, AWriteCleansUpAfterOneKilledMidway) {
+  const fs::path dir = test_dir("settings");
+  const fs::path path = dir / "settings.conf";
+  std::ofstream(path) << "scale = 2\n";
+  // What a write killed before its rename leaves, an hour ago; and one that may be another
+  // run's write going on right now, which is left alone.
+  const fs::path stale = dir / ".settings.conf.Ab12Cd";
+  const fs::path fresh = dir / ".settings.conf.Xy34Zw";
+  std::ofstream(stale) << "scale = 9\n";
+  std::ofstream(fresh) << "scale = 8\n";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  std::ofstream(dir / "notes.txt") << "mine\n";
+  std::string error;
+  ASSERT_TRUE(write_file_atomically(path.string(), "scale = 3\n", error)) << error;
+  EXPECT_EQ(read_file(path), "scale = 3\n");
+  EXPECT_FALSE(fs::exists(stale)) << "a stale temporary file was left";
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+// A link whose target is missing (the folder of dotfiles not yet checked out) stays a link, and
+// the file is made where it points, as for any other link.
+TEST(SettingsFile, ALinkToAMissingFileIsWrittenThrough) {
+  const fs::path dir = test_dir("settings");
+  const fs::path link = dir / "config" / "settings.conf";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink("../dotfiles/sg/settings.conf", link);
+  std::string error;
+  ASSERT_TRUE(write_file_atomically(link.string(), "mute = on\n", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced by a plain file";
+  EXPECT_EQ(read_file(dir / "dotfiles" / "sg" / "settings.conf"), "mute = on\n");
+  // A chain of links ends at the same place.
+  const fs::path outer = dir / "outer.conf";
+  fs::create_symlink(link, outer);
+  ASSERT_TRUE(write_file_atomically(outer.string(), "mute = off\n", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(outer) && fs::is_symlink(link));
+  EXPECT_EQ(read_file(dir / "dotfiles" / "sg" / "settings.conf"), "mute = off\n");
+  // A loop of links is refused with a reason.
+  fs::create_symlink(dir / "b.conf", dir / "a.conf");
+  fs::create_symlink(dir / "a.conf", dir / "b.conf");
+  EXPECT_FALSE(write_file_atomically((dir / "a.conf").string(), "x\n", error));
+  EXPECT_NE(error.find("links"), std::string::npos) << error;
+}
+
+// A settings file that exists but cannot be read (left owned by root after one run with sudo)
+// is never replaced by one holding only the window's lines. Tried as an ordinary user: a child
+// process that drops to "nobody" when the tests run as root.
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
+  const fs::path dir = test_dir("settings");
+  const std::string kept = "# mine\nscale = 3\nwindow = 640x480+0+0\n";
+  const fs::path path = dir / "settings.conf";
+  std::ofstream(path) << kept;
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  // The folder is the player's to write in: the file could be renamed over.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    const SettingsText read = read_settings_file(path.string());
+    if (read.readable || !read.text.empty()) _exit(11);
+    if (read.problem != "cannot read " + path.string() + ": " + std::strerror(EACCES) +
+                            "; the window's size and place will not be kept") {
+      _exit(12);
+    }
+    std::string error;
+    if (!keep_window_state(path.string(), read, {{800, 600, true, 5, 5}, true}, error)) _exit(13);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot drop to nobody, 11: read as readable, "
+                                       "12: another message, 13: a write failed";
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  EXPECT_EQ(read_file(path), kept) << "the player's file was replaced";
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1);
+
+  // A file read whole is written back; one that is missing is made.
+  std::string error;
+  const SettingsText read = read_settings_file(path.string());
+  ASSERT_TRUE(read.readable);
+  ASSERT_TRUE(keep_window_state(path.string(), read, {{800, 600, true, 5, 5}, true}, error));
+  EXPECT_EQ(read_file(path), "# mine\nscale = 3\nwindow = 800x600+5+5\nfullscreen = on\n");
+  const SettingsText none = read_settings_file((dir / "none.conf").string());
+  EXPECT_TRUE(none.readable && none.text.empty() && none.problem.empty());
+  // A folder where the file should be is no file to read, nor to replace.
+  fs::create_directories(dir / "folder.conf");
+  const SettingsText folder = read_settings_file((dir / "folder.conf").string());
+  EXPECT_FALSE(folder.readable);
+  EXPECT_NE(folder.problem.find(std::strerror(EISDIR)), std::string::npos) << folder.problem;
 }
 
 // ---- The real program
@@ -292,6 +464,36 @@ TEST(SettingsFile, IsReadForTheWindowAndNeverForAHeadlessRun) {
   EXPECT_EQ(status, 0) << headless;
   EXPECT_EQ(headless, "") << "a headless run read the settings file";
   EXPECT_EQ(read_file(file), settings) << "and nothing was written back";
+}
+
+// The real program, as an ordinary user, with a settings file it cannot read: said once at
+// start, and the run goes on (here to the missing display).
+TEST(SettingsFile, TheProgramSaysOnceThatAnUnreadableFileWillNotBeKept) {
+  const fs::path dir = test_dir("settings");
+  const fs::path file = dir / "config" / "skyward-guard" / "settings.conf";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "scale = 2\n";
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::string as_user;
+  if (geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  } else {
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  }
+  const std::string command = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              "-u SDL_VIDEODRIVER XDG_CONFIG_HOME='" + dir.string() + "/config' " +
+                              as_user + "'" + SG_BINARY + "' --mute 2>stderr.txt >/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  const std::string said = read_file(dir / "stderr.txt");
+  const std::string line = "skyward-guard: cannot read " + file.string() + ": " +
+                           std::strerror(EACCES) +
+                           "; the window's size and place will not be kept\n";
+  EXPECT_EQ(said.rfind(line, 0), 0U) << said;
+  EXPECT_EQ(said.find(line, 1), std::string::npos) << "said more than once\n" << said;
+  EXPECT_NE(said.find("cannot open a window"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Fuzzes recordings through to their replay: a script read as a recording gives its events or a
+// message naming the line; played back, the events come once each, in order of their reads.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_platform.hpp"
+#include "host/record.hpp"
+#include "host/script.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace sg::host;
+  if (size > 8192) return 0;
+  std::string error;
+  const auto script = parse_script(std::string(sg::fuzz::as_text(data, size)), error);
+  if (!script) return 0;
+  const auto events = replay_events(*script, error);
+  if (!events) {
+    if (error.rfind("line ", 0) != 0) std::abort();
+    return 0;
+  }
+  std::string order_error;
+  if (!reads_in_order(*script, order_error)) std::abort();
+  size_t keys = 0;
+  int64_t last = 0;
+  for (const ReplayEvent& event : *events) {
+    if (event.reads < last || event.reads > kLargestScriptNumber) std::abort();
+    last = event.reads;
+    if (event.kind == ReplayEvent::Kind::Key) ++keys;
+  }
+  // Played as a program would: the reads go up, and the clock is read now and then.
+  ReplayCursor cursor(*events);
+  std::vector<sg::machine::Key> taken;
+  int64_t reads = 0;
+  size_t steps = 0;
+  while (!cursor.finished(reads) && steps++ < 4 * events->size() + 8) {
+    cursor.take_keys(reads, taken);
+    (void)cursor.take_clock();
+    // Straight to the next event's reads, as many reads would.
+    reads = std::max(reads + 1, last > reads ? reads + (last - reads) / 2 : reads + 1);
+  }
+  if (taken.size() > keys) std::abort();
+  return 0;
+}
