@@ -601,6 +601,9 @@
     if (audio.clear) audio.clear();
     pendingReplay = replay;
     window.Module = moduleConfig();
+    // The module's script runs again in this page, over its own globals; the one that says it has
+    // run already is the only one it declares without a value, so it would keep it: cleared.
+    window.calledRun = undefined;
     loadModuleScript();
     canvas.focus();
   }
