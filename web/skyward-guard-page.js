@@ -716,6 +716,7 @@
     }
     box.hidden = false;
     box.dataset.kind = kind;
+    document.body.classList.add('start-failed');
     canvas.hidden = true;
     showReplayBanner(false);
     $('sound-notice').hidden = true;
