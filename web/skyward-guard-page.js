@@ -772,10 +772,17 @@
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('skyward-guard-sw.js', { updateViaCache: 'none' }).then((registration) => {
-      if (registration.waiting && navigator.serviceWorker.controller) {
+      const controller = navigator.serviceWorker.controller;
+      if (registration.waiting && controller) {
         navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(),
           { once: true });
         registration.waiting.postMessage('take-new-build');
+      } else if (controller) {
+        // The new build's worker may have taken over while this page loaded (its files are the
+        // old build's still): it says so, and the page loads again, all new.
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (e) => { if (e.data.page !== e.data.current) location.reload(); };
+        controller.postMessage('which-build', [channel.port2]);
       }
     }, (error) => console.warn(`skyward-guard: no offline play: ${error.message || error}`));
   }
