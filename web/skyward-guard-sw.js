@@ -95,7 +95,7 @@ self.addEventListener('activate', (event) => event.waitUntil(forgetOldBuilds()))
 // was given an older build than this one (this worker took over as it loaded) is
 // told so, and loads again.
 self.addEventListener('message', (event) => {
-  if (event.data === 'take-new-build') self.skipWaiting();
+  if (event.data === 'take-new-build') event.waitUntil(self.skipWaiting());
   if (event.data === 'which-build' && event.ports[0]) {
     event.waitUntil(buildOf(event.source && event.source.id).then((build) => {
       event.ports[0].postMessage({ page: build, current: BUILD });
