@@ -87,11 +87,16 @@ web:
 	NODE_PATH=/usr/share/nodejs GNUMAKEFLAGS=--no-print-directory cmake --build $(WEB_BUILD) -j$(JOBS)
 	@echo "The page is in $(WEB_BUILD)/site; 'make serve-web' serves it."
 
-# The page served on this machine only, by Python's web server (Ctrl+C stops it).
+# The page served by Python's web server (Ctrl+C stops it): on this machine only, or with
+# WEB_HOST=0.0.0.0 to every network it is on (a phone on the same network, say).
+WEB_HOST ?= 127.0.0.1
 serve-web:
 	@test -f $(WEB_BUILD)/site/index.html || { echo "No site yet: run 'make web' first."; exit 1; }
-	@echo "Serving the page at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops it)"
-	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	@echo "Serving the page at http://$(WEB_HOST):$(WEB_PORT)/ (Ctrl+C stops it)"
+	@if [ "$(WEB_HOST)" != 127.0.0.1 ] && [ "$(WEB_HOST)" != localhost ]; then \
+	  echo "From another device: http://<this machine's address>:$(WEB_PORT)/ (plain http: no offline play or install there)"; \
+	fi
+	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind $(WEB_HOST)
 
 # The browser tests: the site built, the native program that they compare its pictures with, the
 # tests' node modules installed as locked, then headless Chromium plays the page.

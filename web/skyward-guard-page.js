@@ -14,13 +14,16 @@
 //                                  whether it rests after a silence or wakes from it (extra)
 //   window.sgTest.listen(), heard() what the worklet plays from now on: its first and last frame
 //                                  not silent, and the page's time when the first was played
+//   window.sgTest.failure          why the game could not start (file, no-wasm, fetch, compile,
+//                                  stopped), or null; #failure says it on the page
+//   window.sgTest.replaying        true while the page shows that a recording plays
+// startReplay(text) starts a recording (the replay button and shared links go through it).
 // The canvas is #screen; the touch keys are buttons with data-key (the script key name they
 // type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
 // buttons are #btn-fullscreen, #btn-sound, #btn-pause, #btn-shot, #btn-record, #btn-replay.
 'use strict';
 
 (function () {
-  const REPLAY_KEY = 'skyward-guard-replay';
   const SAMPLE_RATE = 48000;
   // The sound queue keeps at most this much; beyond it the oldest is dropped, so that the
   // latency cannot grow (the module sends only what lies ahead of the audio clock: a safety net).
@@ -80,57 +83,8 @@
 
   // ---- Sound --------------------------------------------------------------------------------
 
-  // The worklet plays the blocks the module posts, in order; silence when it runs dry.
-  const WORKLET = `
-    class SpeakerQueue extends AudioWorkletProcessor {
-      constructor() {
-        super();
-        this.blocks = []; this.offset = 0; this.queued = 0;
-        this.port.onmessage = (e) => {
-          if (e.data === 'clear') { this.blocks = []; this.offset = 0; this.queued = 0; return; }
-          if (e.data === 'listen') { this.heard = { first: -1, last: -1, count: 0 }; return; }
-          if (e.data === 'heard') { this.port.postMessage({ heard: this.heard || null }); return; }
-          this.blocks.push(e.data); this.queued += e.data.length;
-          const max = ${MAX_QUEUED_S} * sampleRate, keep = ${KEEP_QUEUED_S} * sampleRate;
-          if (this.queued > max) this.drop(this.queued - keep);
-        };
-      }
-      drop(count) {
-        while (count > 0 && this.blocks.length) {
-          const n = Math.min(count, this.blocks[0].length - this.offset);
-          this.offset += n; this.queued -= n; count -= n;
-          if (this.offset === this.blocks[0].length) { this.blocks.shift(); this.offset = 0; }
-        }
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        let i = 0;
-        while (i < out.length && this.blocks.length) {
-          const block = this.blocks[0];
-          const n = Math.min(out.length - i, block.length - this.offset);
-          out.set(block.subarray(this.offset, this.offset + n), i);
-          i += n; this.offset += n; this.queued -= n;
-          if (this.offset === block.length) { this.blocks.shift(); this.offset = 0; }
-        }
-        out.fill(0, i);
-        if (this.heard) this.listen(out);
-        return true;
-      }
-      // For the tests: the first and last sample played that was not silent, by the output's
-      // frame, and how many were not, since 'listen'; the first is told at once.
-      listen(out) {
-        for (let i = 0; i < out.length; ++i) {
-          if (out[i] === 0) continue;
-          if (this.heard.first < 0) {
-            this.heard.first = currentFrame + i;
-            this.port.postMessage({ onset: this.heard.first });
-          }
-          this.heard.last = currentFrame + i;
-          ++this.heard.count;
-        }
-      }
-    }
-    registerProcessor('speaker-queue', SpeakerQueue);`;
+  // The worklet (skyward-guard-audio.js, a file of the site's own: the page's security policy
+  // runs no script from elsewhere) plays the blocks the module posts, in order.
 
   const audio = { context: null, gain: null, post: null, clear: null, ready: false, on: true,
     path: 'none',
@@ -181,9 +135,10 @@
       audio.ready = true;
     };
     if (ctx.audioWorklet) {
-      const url = URL.createObjectURL(new Blob([WORKLET], { type: 'text/javascript' }));
-      ctx.audioWorklet.addModule(url).then(() => {
-        const node = new AudioWorkletNode(ctx, 'speaker-queue', { numberOfInputs: 0, outputChannelCount: [1] });
+      ctx.audioWorklet.addModule('skyward-guard-audio.js').then(() => {
+        const node = new AudioWorkletNode(ctx, 'speaker-queue', { numberOfInputs: 0,
+          outputChannelCount: [1],
+          processorOptions: { maxQueuedS: MAX_QUEUED_S, keepQueuedS: KEEP_QUEUED_S } });
         node.connect(audio.gain);
         audio.post = (samples) => node.port.postMessage(samples, [samples.buffer]);
         audio.port = node.port;
@@ -279,16 +234,21 @@
   // The program sleeps between its steps; whatever the page gives it (a key, a pause) wakes it at
   // once rather than at the end of its sleep.
   let wakeProgram = null;
+  let sleepTimer = 0;
   function sleep(ms, wakeUp) {
-    let timer = 0;
     const wake = () => {
       if (wakeProgram !== wake) return;
       wakeProgram = null;
-      clearTimeout(timer);
+      clearTimeout(sleepTimer);
       wakeUp();
     };
     wakeProgram = wake;
-    timer = setTimeout(wake, ms);
+    sleepTimer = setTimeout(wake, ms);
+  }
+  // The program is dropped where it sleeps (the page starts another): it is never woken again.
+  function dropProgram() {
+    wakeProgram = null;
+    clearTimeout(sleepTimer);
   }
   function wakeSoon() {
     const wake = wakeProgram;
@@ -486,12 +446,10 @@
   $('btn-replay').addEventListener('click', () => $('replay-file').click());
   $('replay-file').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
+    e.target.value = '';  // the same file chosen again is a new choice
     if (!file) return;
-    file.text().then((text) => {
-      // The recording plays from the program's start: the page starts again with it.
-      sessionStorage.setItem(REPLAY_KEY, text);
-      location.reload();
-    });
+    file.text().then((text) => startReplay(text, file.name),
+      (error) => showReplayError(`${file.name} cannot be read: ${error.message || error}`));
   });
   $('btn-restart').addEventListener('click', () => location.reload());
   // After a click the keys go back to the game, not to the button (Space would press it again).
@@ -519,6 +477,8 @@
     ready: false,
     ended: false,
     exitStatus: null,
+    failure: null,
+    replaying: false,
     screenText: () => (running ? Module.UTF8ToString(Module._sg_web_screen_text()) : ''),
     pixels: () => {
       if (!running) return new Uint8Array(320 * 200);
@@ -571,8 +531,11 @@
 
   showSoundState();
 
-  window.Module = {
+  // What the module is started with (again for each replay: see startReplay).
+  const moduleConfig = () => ({
     canvas,
+    instantiateWasm,
+    onAbort: (what) => failStart('stopped', String(what)),
     sgPage: {
       present,
       sleep,
@@ -591,15 +554,270 @@
         clearTimeout(padDigitTimer);
         padDigitTimer = setTimeout(() => { shown.hidden = true; }, 2000);
       },
-      takeReplay: () => {
-        const text = sessionStorage.getItem(REPLAY_KEY);
-        sessionStorage.removeItem(REPLAY_KEY);
-        return text;
-      },
+      takeReplay,
+      replayFailed,
     },
     onRuntimeInitialized: () => { running = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+  });
+
+  // ---- Replays ------------------------------------------------------------------------------
+
+  // A recording plays from the program's start, so the page starts the module again with it (in
+  // this page: a recording of any size, no storage in between). The running program is dropped.
+  let pendingReplay = null;  // what the next start of the module replays
+  let replayWatch = 0;
+
+  // Starts `text` as a recording (from the replay button, a shared link, ...). A recording that
+  // cannot be replayed is refused with its reason and line, and the game on the page plays on.
+  // Returns false when refused (or the page cannot run the game at all).
+  function startReplay(text, name = 'The recording') {
+    text = String(text);
+    hideReplayError();
+    if (startFailed) return false;
+    if (!running) {
+      // The module has not started its program yet: it takes the recording as it starts.
+      pendingReplay = text;
+      return true;
+    }
+    const why = withStrings([text], (at) => Module.UTF8ToString(Module._sg_web_check_recording(at)));
+    if (why) {
+      showReplayError(`${name} cannot be replayed: ${why}`);
+      return false;
+    }
+    restartModule(text);
+    return true;
+  }
+
+  function restartModule(replay) {
+    dropProgram();
+    running = false;
+    ended = false;
+    Object.assign(test, { ready: false, ended: false, exitStatus: null });
+    $('ended').hidden = true;
+    $('paused').hidden = true;
+    showReplayBanner(false);
+    if (audio.clear) audio.clear();
+    pendingReplay = replay;
+    window.Module = moduleConfig();
+    // The module's script runs again in this page, over its own globals; the one that says it has
+    // run already is the only one it declares without a value, so it would keep it: cleared.
+    window.calledRun = undefined;
+    loadModuleScript();
+    canvas.focus();
+  }
+
+  // Called by the module as its program starts.
+  function takeReplay() {
+    const text = pendingReplay;
+    pendingReplay = null;
+    if (text !== null) watchReplay();
+    return text;
+  }
+
+  // The module could not read the recording it was started with; it plays without it.
+  function replayFailed(reason) {
+    showReplayBanner(false);
+    clearInterval(replayWatch);
+    showReplayError(`The recording cannot be replayed: ${reason}. A new game starts instead.`);
+  }
+
+  // While the recording plays the page says so; the banner goes once the keys have taken over.
+  function watchReplay() {
+    showReplayBanner(true);
+    clearInterval(replayWatch);
+    replayWatch = setInterval(() => {
+      if (running && Module._sg_web_replaying() === 1) return;
+      if (running) {
+        clearInterval(replayWatch);
+        showReplayBanner(false);
+      }
+    }, 250);
+  }
+
+  function showReplayBanner(shown) {
+    $('replay-banner').hidden = !shown;
+    test.replaying = shown;
+  }
+
+  function showReplayError(message) {
+    $('replay-error-text').textContent = message;
+    $('replay-error').hidden = false;
+    $('btn-replay-error').focus();
+  }
+  function hideReplayError() {
+    $('replay-error').hidden = true;
+  }
+
+  $('btn-take-over').addEventListener('click', () => {
+    if (running) Module._sg_web_end_replay();
+    wakeSoon();
+    clearInterval(replayWatch);
+    showReplayBanner(false);
+    canvas.focus();
+  });
+  $('btn-new-game').addEventListener('click', () => restartModule(null));
+  $('btn-replay-error').addEventListener('click', () => {
+    hideReplayError();
+    canvas.focus();
+  });
+
+  // ---- Starting, and saying why it cannot ---------------------------------------------------
+
+  // Whatever stops the game from starting is said where the picture would be, with what to do;
+  // the controls, which could do nothing, are disabled.
+  let startFailed = false;
+  const kServeHint = 'Serve the folder instead: in the game\'s source folder run "make serve-web" ' +
+    'and open the address it prints, or serve this folder with any static web server (for ' +
+    'example "python3 -m http.server" run inside it) and open it from there.';
+  const kFailures = {
+    file: ['The game cannot start from a file on disk',
+      'Browsers do not load the game\'s WebAssembly from a page opened as a file (file://).',
+      kServeHint],
+    'no-wasm': ['This browser cannot run the game',
+      'The game is a WebAssembly program, and this browser has no WebAssembly (it may be switched ' +
+      'off by a setting or a policy).',
+      'Open the page in a current browser, or allow WebAssembly for this site.'],
+    fetch: ['The game\'s program could not be loaded',
+      'Loading skyward-guard.wasm (or skyward-guard.js) from the server failed.',
+      'Check the connection and reload the page. If it goes on, the site\'s folder on the server ' +
+      'is incomplete: build it again ("make web") and copy the whole folder.'],
+    compile: ['The game\'s program does not start in this browser',
+      'skyward-guard.wasm was loaded but could not be compiled or linked: it may be damaged, or ' +
+      'come from another build than skyward-guard.js.',
+      'Reload the page; if it goes on, build the site again ("make web") and copy the whole folder.'],
+    stopped: ['The game stopped with an error',
+      'Reload the page to start it again.'],
   };
+
+  function failStart(kind, detail) {
+    if (startFailed) return;
+    startFailed = true;
+    dropProgram();
+    running = false;
+    const [title, ...lines] = kFailures[kind];
+    const box = $('failure');
+    box.textContent = '';
+    const heading = document.createElement('h1');
+    heading.textContent = title;
+    box.appendChild(heading);
+    for (const line of lines) {
+      const p = document.createElement('p');
+      p.textContent = line;
+      box.appendChild(p);
+    }
+    if (detail) {
+      const p = document.createElement('p');
+      const code = document.createElement('code');
+      code.textContent = detail;
+      p.append('The browser said: ', code);
+      box.appendChild(p);
+    }
+    box.hidden = false;
+    box.dataset.kind = kind;
+    document.body.classList.add('start-failed');
+    canvas.hidden = true;
+    showReplayBanner(false);
+    $('sound-notice').hidden = true;
+    for (const button of document.querySelectorAll('#toolbar button, #touch button')) {
+      button.disabled = true;
+    }
+    test.failure = kind;
+    console.warn(`skyward-guard: ${title}${detail ? `: ${detail}` : ''}`);
+  }
+
+  // The program, compiled once and instantiated for every start of the module. Its fetch is the
+  // one the module's own loader would make; its failures are told apart for the message.
+  let compiled = null;
+  function compileProgram() {
+    if (!compiled) {
+      const load = () => fetch('skyward-guard.wasm', { credentials: 'same-origin' }).then((reply) => {
+        if (!reply.ok) throw Object.assign(new Error(`HTTP ${reply.status} for skyward-guard.wasm`), { kind: 'fetch' });
+        return reply;
+      }, (error) => { throw Object.assign(error, { kind: 'fetch' }); });
+      compiled = load().then((reply) => (WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(reply).catch((error) => {
+          // A server that sends another type than application/wasm: compiled from the bytes.
+          if (error instanceof WebAssembly.CompileError) throw error;
+          return load().then((again) => again.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+        })
+        : reply.arrayBuffer().then((bytes) => WebAssembly.compile(bytes))));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+
+  function instantiateWasm(imports, receive) {
+    if (startFailed) return {};  // said already (opened from a file, say): nothing to load
+    compileProgram()
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => [instance, module]))
+      .then(([instance, module]) => receive(instance, module), (error) => {
+        failStart(error.kind === 'fetch' ? 'fetch' : 'compile', error.message || String(error));
+      });
+    return {};
+  }
+
+  function loadModuleScript() {
+    const script = document.createElement('script');
+    script.src = 'skyward-guard.js';
+    script.addEventListener('error', () => failStart('fetch', 'skyward-guard.js could not be loaded'));
+    document.body.appendChild(script);
+  }
+
+  // ---- Installed and offline ----------------------------------------------------------------
+
+  // The service worker keeps the whole site for offline play. A new build it has fetched whole on
+  // an earlier visit waits: it is taken as the page starts, and the page loads again from it.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('skyward-guard-sw.js', { updateViaCache: 'none' }).then((registration) => {
+      const controller = navigator.serviceWorker.controller;
+      if (registration.waiting && controller) {
+        navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(),
+          { once: true });
+        registration.waiting.postMessage('take-new-build');
+      } else if (controller) {
+        // The new build's worker may have taken over while this page loaded (its files are the
+        // old build's still): it says so, and the page loads again, all new.
+        const channel = new MessageChannel();
+        channel.port1.onmessage = (e) => { if (e.data.page !== e.data.current) location.reload(); };
+        controller.postMessage('which-build', [channel.port2]);
+      }
+    }, (error) => console.warn(`skyward-guard: no offline play: ${error.message || error}`));
+  }
+
+  // "Install" shows only where the browser offers to install the page, and goes once it has.
+  let installOffer = null;
+  window.addEventListener('beforeinstallprompt', (e) => {
+    e.preventDefault();
+    installOffer = e;
+    $('btn-install').hidden = false;
+  });
+  window.addEventListener('appinstalled', () => {
+    installOffer = null;
+    $('btn-install').hidden = true;
+  });
+  $('btn-install').addEventListener('click', () => {
+    const offer = installOffer;
+    installOffer = null;
+    $('btn-install').hidden = true;
+    if (offer) offer.prompt().catch(() => {});
+    canvas.focus();
+  });
+
+  // ---- Start --------------------------------------------------------------------------------
+
+  window.Module = moduleConfig();
+  if (location.protocol === 'file:') {
+    failStart('file', '');
+  } else if (typeof WebAssembly !== 'object') {
+    failStart('no-wasm', '');
+  } else {
+    keepOffline();
+    // The module's script is in the page; if it cannot be loaded, that is said too.
+    const script = document.querySelector('script[src="skyward-guard.js"]');
+    if (script) script.addEventListener('error', () => failStart('fetch', 'skyward-guard.js could not be loaded'));
+  }
   canvas.focus();
 })();

@@ -30,20 +30,27 @@ sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
 bool g_ended = false;
 
-// The recording the page asked to replay, if any and if it reads as one.
+// A recording's events, or nullopt with the reason (its line number first) in `error`.
+std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
+                                                                 std::string& error) {
+  const auto script = sg::host::parse_script(source, error);
+  if (!script) return std::nullopt;
+  return sg::host::replay_events(*script, error);
+}
+
+// The recording the page asked to replay, if any and if it reads as one; if not, the page says
+// why and the program starts without it.
 std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
   char* text = sg::host::page::take_replay();
   if (!text) return std::nullopt;
   const std::string source(text);
   std::free(text);
   std::string error;
-  const auto script = sg::host::parse_script(source, error);
-  if (!script) {
-    std::fprintf(stderr, "skyward-guard: the recording cannot be read: %s\n", error.c_str());
-    return std::nullopt;
+  auto events = read_recording(source, error);
+  if (!events) {
+    std::fprintf(stderr, "skyward-guard: the recording cannot be replayed: %s\n", error.c_str());
+    sg::host::page::replay_failed(error);
   }
-  auto events = sg::host::replay_events(*script, error);
-  if (!events) std::fprintf(stderr, "skyward-guard: not a recording: %s\n", error.c_str());
   return events;
 }
 
@@ -155,6 +162,22 @@ EMSCRIPTEN_KEEPALIVE const char* sg_web_recording() {
   int reason = 0;
   text = sg::host::read_whole_file(kRecordingPath, reason).value_or(std::string());
   return text.c_str();
+}
+
+// Why `text` cannot be replayed ("line N: ..."), or "" when it can.
+EMSCRIPTEN_KEEPALIVE const char* sg_web_check_recording(const char* text) {
+  static std::string error;
+  error.clear();
+  if (read_recording(text, error)) error.clear();
+  return error.c_str();
+}
+
+// 1 while a recording plays; sg_web_end_replay hands the game to the live keys at once.
+EMSCRIPTEN_KEEPALIVE int sg_web_replaying() {
+  return g_host && !g_ended && g_host->replaying() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void sg_web_end_replay() {
+  if (g_host) g_host->end_replay();
 }
 
 }  // extern "C"

@@ -34,6 +34,9 @@ EM_JS(char*, sg_page_take_replay, (), {
   stringToUTF8(text, at, size);
   return at;
 });
+EM_JS(void, sg_page_replay_failed, (const char* reason), {
+  Module.sgPage.replayFailed(UTF8ToString(reason));
+});
 // clang-format on
 
 namespace sg::host::page {
@@ -70,6 +73,9 @@ void ended(int status) {
 }
 char* take_replay() {
   return sg_page_take_replay();
+}
+void replay_failed(const std::string& reason) {
+  sg_page_replay_failed(reason.c_str());
 }
 
 }  // namespace sg::host::page

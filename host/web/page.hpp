@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sg::host::page {
 
@@ -36,5 +37,7 @@ void pad_digit(int digit);
 void ended(int status);
 // A recording the page was asked to replay (UTF-8, malloc'ed, the caller frees); nullptr if none.
 char* take_replay();
+// That recording cannot be replayed, for this reason ("line N: ..."): the page says so.
+void replay_failed(const std::string& reason);
 
 }  // namespace sg::host::page
