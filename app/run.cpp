@@ -20,6 +20,7 @@
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/record.hpp"
+#include "host/record_link.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
 #include "platform/fatal.hpp"
@@ -96,11 +97,51 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
     return std::nullopt;
   }
   std::string error;
+  // A recording may come as the page's link to it: the same game. Lines after the link's go on
+  // after the recording (a headless replay's `end`, `state`, ...).
+  if (std::string_view(what) == "recording" && host::is_record_link(source)) {
+    auto recording = host::recording_from_link(source, error);
+    if (!recording) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+      return std::nullopt;
+    }
+    const size_t line_end = source.find('\n', source.find(host::kRecordLinkMarker));
+    source = *recording + (line_end == std::string::npos ? "" : source.substr(line_end + 1));
+  }
   auto script = host::parse_script(source, error);
   if (!script) {
     std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
   }
   return script;
+}
+
+// Prints the link to the game recorded in `path` (a recording, or a link already), once it
+// reads as a recording.
+int print_link(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "skyward-guard: cannot read recording %s\n", path.c_str());
+    return 2;
+  }
+  std::string source = text.str();
+  std::string error;
+  if (host::is_record_link(source)) {
+    auto recording = host::recording_from_link(source, error);
+    if (!recording) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    source = std::move(*recording);
+  }
+  const auto script = host::parse_script(source, error);
+  if (!script || !host::replay_events(*script, error)) {
+    std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+    return 2;
+  }
+  std::printf("%s\n", host::record_link_fragment(source).c_str());
+  return 0;
 }
 
 // The settings file's text; empty where there is none yet. A file that exists but cannot be
@@ -174,6 +215,7 @@ int run(int argc, const char* const* argv) {
     return 0;
   }
 
+  if (!options.link_path.empty()) return print_link(options.link_path);
   install_signal_handlers();
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;

@@ -13,6 +13,7 @@
 #include "host/dom_keys.hpp"
 #include "host/output.hpp"
 #include "host/record.hpp"
+#include "host/record_link.hpp"
 #include "host/script.hpp"
 #include "host/web/page.hpp"
 #include "host/web/web_host.hpp"
@@ -30,6 +31,7 @@ constexpr const char* kRecordingPath = "/recording.txt";
 // The page calls in only while the program runs or after it has ended; these live for good.
 sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
+sg::platform::Platform* g_platform = nullptr;  // while the program runs
 bool g_ended = false;
 
 int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recorder* recorder) {
@@ -40,6 +42,7 @@ int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recor
   try {
     try {
       platform = std::make_unique<sg::platform::Platform>(machine, host);
+      g_platform = platform.get();
       sg::game::program_start(*platform, state);
     } catch (const sg::platform::FatalError& error) {
       std::fprintf(stderr, "skyward-guard: %s in %s\n", sg::platform::fault_message(error.fault),
@@ -52,6 +55,7 @@ int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recor
     if (recorder && !ended) recorder->quit();
     status = exit.exit_status != 0 ? exit.exit_status : status;
   }
+  g_platform = nullptr;
   machine.tones.stop_all();
   return status;
 }
@@ -60,9 +64,18 @@ int play(sg::machine::Machine& machine, sg::host::WebHost& host, sg::host::Recor
 std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
   char* text = sg::host::page::take_replay();
   if (!text) return std::nullopt;
-  const std::string source(text);
+  std::string source(text);
   std::free(text);
   std::string error;
+  // A shared link carries the recording compressed; it is read as the native program reads it.
+  if (sg::host::is_record_link(source)) {
+    auto recording = sg::host::recording_from_link(source, error);
+    if (!recording) {
+      std::fprintf(stderr, "skyward-guard: the link cannot be replayed: %s\n", error.c_str());
+      return std::nullopt;
+    }
+    source = std::move(*recording);
+  }
   const auto script = sg::host::parse_script(source, error);
   if (!script) {
     std::fprintf(stderr, "skyward-guard: the recording cannot be read: %s\n", error.c_str());
@@ -126,6 +139,12 @@ EMSCRIPTEN_KEEPALIVE void sg_web_pad_button(int button, int down) {
 }
 EMSCRIPTEN_KEEPALIVE void sg_web_pad_axis(int axis, int value) {
   if (g_host && !g_ended) g_host->pad_axis(static_cast<sg::host::PadAxis>(axis), value);
+}
+
+// What the program waits for at a prompt (the page offers the keys for it, and takes a tap on
+// the picture for "any key"): 0 nothing (it plays), 1 any key, 2 a number, 3 a digit, 4 Y or N.
+EMSCRIPTEN_KEEPALIVE int sg_web_key_wait() {
+  return g_platform && !g_ended ? static_cast<int>(g_platform->key_wait) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void sg_web_set_paused(int paused) {
