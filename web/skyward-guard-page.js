@@ -264,8 +264,9 @@
     }
   }
 
-  function setSound(on) {
+  function setSound(on, remember = true) {
     audio.on = on;
+    if (remember) saveChoice('sound', on);
     const button = $('btn-sound');
     button.textContent = on ? 'Sound on' : 'Sound off';
     button.setAttribute('aria-pressed', on ? 'true' : 'false');
@@ -350,13 +351,34 @@
     return bits;
   }
 
+  // The game has the keys while the picture has the focus (or nothing has). F6 goes from the game
+  // to the page's buttons and back: the game reads every other key, F6 only as "any key", where
+  // any other key serves. On the buttons, keys work as on any page (Tab, Enter, Space, Esc).
+  const PAGE_SWITCH_KEY = 'F6';
+  function gameHasKeys() {
+    const at = document.activeElement;
+    return !at || at === canvas || at === document.body;
+  }
+  const shown = (element) => element.getClientRects().length > 0;
+  function toPageControls() {
+    const first = [...$('toolbar').querySelectorAll('button')].find(shown);
+    (first || $('btn-menu')).focus();
+  }
   window.addEventListener('keydown', (e) => {
     gesture();
-    if (!running || e.metaKey || e.isComposing) return;
-    const target = e.target;
-    if (target && target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ') && target.id) {
-      return;  // a toolbar button pressed from the keyboard
+    if (e.key === PAGE_SWITCH_KEY && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (gameHasKeys()) toPageControls();
+      else { closePanels(); canvas.focus(); }
+      return;
     }
+    if (!gameHasKeys()) {
+      if (e.key === 'Escape' && closePanels()) e.preventDefault();
+      return;
+    }
+    if (!running || e.metaKey || e.isComposing) return;
+    if (e.key === 'Tab' && document.activeElement !== canvas) return;  // into the page's controls
+    if (document.activeElement !== canvas) canvas.focus();
     const result = withStrings([e.code || '', e.key || ''],
       (code, key) => Module._sg_web_key_down(code, key, modifiers(e)));
     if (result === 0) return;
@@ -451,8 +473,18 @@
       `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
   }
 
+  // Where the browser can share files (phones), the picture goes to the share sheet.
   function screenshot() {
-    canvas.toBlob((blob) => { if (blob) download(blob, `skyward-guard-${stamp()}.png`); }, 'image/png');
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const name = `skyward-guard-${stamp()}.png`;
+      const file = window.File ? new File([blob], name, { type: 'image/png' }) : null;
+      if (file && navigator.canShare && navigator.canShare({ files: [file] })) {
+        navigator.share({ files: [file], title: 'Skyward Guard' }).catch(() => {});
+      } else {
+        download(blob, name);
+      }
+    }, 'image/png');
   }
 
   function toggleFullscreen() {
@@ -466,7 +498,14 @@
       }, () => {});
     }
   }
-  document.addEventListener('fullscreenchange', fit);
+  function showFullscreen() {
+    const full = !!document.fullscreenElement;
+    const button = $('btn-fullscreen');
+    button.textContent = full ? 'Exit full screen' : 'Full screen';
+    button.title = (full ? 'Leave full screen' : 'Full screen') + ' (F11; F6 returns to the game)';
+    fit();
+  }
+  document.addEventListener('fullscreenchange', showFullscreen);
 
   $('btn-fullscreen').addEventListener('click', toggleFullscreen);
   $('btn-sound').addEventListener('click', () => setSound(!audio.on));
@@ -481,17 +520,160 @@
   $('replay-file').addEventListener('change', (e) => {
     const file = e.target.files && e.target.files[0];
     if (!file) return;
-    file.text().then((text) => {
-      // The recording plays from the program's start: the page starts again with it.
-      sessionStorage.setItem(REPLAY_KEY, text);
-      location.reload();
-    });
+    file.text().then(startReplay);
   });
   $('btn-restart').addEventListener('click', () => location.reload());
-  // After a click the keys go back to the game, not to the button (Space would press it again).
+  // After a click or tap the keys go back to the game, not to the button (Space would press it
+  // again); pressed from the keyboard (no pointer: detail 0), the focus stays among the buttons.
   for (const id of ['btn-fullscreen', 'btn-sound', 'btn-pause', 'btn-shot', 'btn-record']) {
-    $(id).addEventListener('click', () => canvas.focus());
+    $(id).addEventListener('click', (e) => {
+      if (e.detail > 0) {
+        closeMenu();
+        canvas.focus();
+      }
+    });
   }
+
+  // ---- Panels: help, share, and the phone's menu ------------------------------------------
+
+  let pausedForPanel = false;
+  function openPanel(id, opener) {
+    closePanels();
+    const panel = $(id);
+    panel.hidden = false;
+    if (opener) opener.setAttribute('aria-expanded', 'true');
+    // The game stands still while a panel covers it.
+    if (running && !isPaused() && !ended) {
+      setPaused(true, false);
+      pausedForPanel = true;
+    }
+    const first = panel.querySelector('button, input');
+    if (first) first.focus();
+  }
+  // Closes whatever panel is open; whether one was.
+  function closePanels() {
+    let closed = closeMenu();
+    for (const id of ['help-panel', 'share-panel']) {
+      if (!$(id).hidden) {
+        $(id).hidden = true;
+        closed = true;
+      }
+    }
+    $('btn-help').setAttribute('aria-expanded', 'false');
+    if (closed && pausedForPanel) setPaused(false, false);
+    pausedForPanel = false;
+    return closed;
+  }
+  function closeMenu() {
+    const open = document.body.classList.contains('menu-open');
+    document.body.classList.remove('menu-open');
+    $('btn-menu').setAttribute('aria-expanded', 'false');
+    return open;
+  }
+  $('btn-menu').addEventListener('click', () => {
+    const open = !document.body.classList.contains('menu-open');
+    closePanels();
+    document.body.classList.toggle('menu-open', open);
+    $('btn-menu').setAttribute('aria-expanded', String(open));
+    if (open) toPageControls();
+  });
+  $('btn-help').addEventListener('click', () => openPanel('help-panel', $('btn-help')));
+  for (const id of ['btn-help-close', 'btn-share-close']) {
+    $(id).addEventListener('click', () => {
+      closePanels();
+      canvas.focus();
+    });
+  }
+
+  // ---- Remembered choices -----------------------------------------------------------------
+
+  const CHOICES_KEY = 'skyward-guard-choices';
+  function loadChoices() {
+    try {
+      return JSON.parse(localStorage.getItem(CHOICES_KEY)) || {};
+    } catch (e) {
+      return {};  // storage refused (private mode) or a damaged entry: the defaults
+    }
+  }
+  function saveChoice(name, value) {
+    try {
+      localStorage.setItem(CHOICES_KEY, JSON.stringify({ ...loadChoices(), [name]: value }));
+    } catch (e) {
+      // Not kept; the choice still holds for this visit.
+    }
+  }
+  $('btn-forget').addEventListener('click', () => {
+    try { localStorage.removeItem(CHOICES_KEY); } catch (e) { /* nothing was kept */ }
+    setSound(true, false);
+  });
+  if (loadChoices().sound === false) setSound(false, false);
+
+  // ---- Share this game --------------------------------------------------------------------
+
+  const LINK_MARKER = '#replay=';
+  // The recording as a link: raw DEFLATE (CompressionStream), base64url, after "#replay=" in
+  // the page's address. host/record_link.hpp defines the format; the module reads the links.
+  async function linkTo(recording) {
+    const compressed = new Response(new Blob([recording]).stream()
+      .pipeThrough(new CompressionStream('deflate-raw')));
+    const bytes = new Uint8Array(await compressed.arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    const data = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return location.href.split('#')[0] + LINK_MARKER + data;
+  }
+  $('btn-share').addEventListener('click', async () => {
+    if (!running) return;
+    const recording = Module.UTF8ToString(Module._sg_web_recording());
+    openPanel('share-panel', null);
+    const status = $('share-status');
+    status.textContent = 'Making the link…';
+    const link = await linkTo(recording);
+    $('share-link').value = link;
+    $('share-link').select();
+    status.textContent = `The link (${link.length} characters) replays this game to here.`;
+    if (navigator.share) {
+      navigator.share({ url: link, title: 'Skyward Guard: a game' }).catch(() => {});
+    }
+  });
+  $('btn-share-copy').addEventListener('click', () => {
+    const link = $('share-link').value;
+    const status = $('share-status');
+    const copied = () => { status.textContent = 'Link copied.'; };
+    const manual = () => {
+      $('share-link').select();
+      status.textContent = 'Copy the selected link (Ctrl+C).';
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(copied, manual);
+    } else {
+      manual();
+    }
+  });
+  // A link opened on a page already showing the game: it starts again on the linked game.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith(LINK_MARKER)) startReplay(location.href);
+  });
+
+  // ---- What the game waits for, and a tap on the picture ----------------------------------
+
+  const KEY_WAITS = ['play', 'any', 'number', 'digit', 'yesno'];
+  const keyWait = () => (running ? KEY_WAITS[Module._sg_web_key_wait()] || 'play' : 'play');
+  function showKeyWait() {
+    const wait = keyWait();
+    if (document.body.dataset.wait !== wait) document.body.dataset.wait = wait;
+  }
+  setInterval(showKeyWait, 100);
+  // The picture is a key only where the game waits for any key; elsewhere a tap does nothing.
+  canvas.addEventListener('click', () => {
+    if (keyWait() === 'any') typeKeyName('space');
+  });
+  $('btn-keys').addEventListener('click', () => {
+    const open = document.body.classList.toggle('keys-open');
+    $('btn-keys').setAttribute('aria-expanded', String(open));
+  });
 
   // Hidden tab: the game stands still, as the window does when it loses focus (if asked).
   document.addEventListener('visibilitychange', () => {
@@ -503,6 +685,14 @@
   });
 
   // ---- The module ---------------------------------------------------------------------------
+
+  // Plays a recording (or a game's link) from the program's start: the page starts again with it.
+  function startReplay(text) {
+    sessionStorage.setItem(REPLAY_KEY, text);
+    if (location.hash) history.replaceState(null, '', location.href.split('#')[0]);
+    location.reload();
+  }
+  window.startReplay = startReplay;
 
   function ended_(status) {
     ended = true;
@@ -592,8 +782,14 @@
         padDigitTimer = setTimeout(() => { shown.hidden = true; }, 2000);
       },
       takeReplay: () => {
-        const text = sessionStorage.getItem(REPLAY_KEY);
+        let text = sessionStorage.getItem(REPLAY_KEY);
         sessionStorage.removeItem(REPLAY_KEY);
+        // Opened from a shared link: the module reads the link itself. The address loses its
+        // fragment, so that a reload afterwards starts a new game.
+        if (!text && location.hash.startsWith(LINK_MARKER)) {
+          text = location.href;
+          history.replaceState(null, '', location.href.split('#')[0]);
+        }
         return text;
       },
     },
