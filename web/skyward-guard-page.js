@@ -537,8 +537,10 @@
   // ---- Panels: help, share, and the phone's menu ------------------------------------------
 
   let pausedForPanel = false;
+  let focusBefore = null;  // where the focus goes back to when a panel closes
   function openPanel(id, opener) {
     closePanels();
+    focusBefore = document.activeElement;
     const panel = $(id);
     panel.hidden = false;
     if (opener) opener.setAttribute('aria-expanded', 'true');
@@ -552,9 +554,13 @@
   }
   // Closes whatever panel is open; whether one was.
   function closePanels() {
+    const at = document.activeElement;
     let closed = closeMenu();
+    if (closed && $('toolbar').contains(at)) $('btn-menu').focus();
+    let focusWasInside = !at || at === document.body;
     for (const id of ['help-panel', 'share-panel']) {
       if (!$(id).hidden) {
+        if ($(id).contains(at)) focusWasInside = true;
         $(id).hidden = true;
         closed = true;
       }
@@ -562,6 +568,11 @@
     $('btn-help').setAttribute('aria-expanded', 'false');
     if (closed && pausedForPanel) setPaused(false, false);
     pausedForPanel = false;
+    const back = focusBefore;
+    focusBefore = null;
+    if (closed && focusWasInside) {
+      (back && back !== document.body && shown(back) ? back : canvas).focus();
+    }
     return closed;
   }
   function closeMenu() {

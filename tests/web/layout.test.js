@@ -218,7 +218,7 @@ test('touch: the keys the game waits for, a tap on the picture only for "any key
     // In the battle the prompt's keys are one tap away.
     await page.tap('#btn-keys');
     assert.ok((await visibleKeys()).includes('y') && (await visibleKeys()).includes('5'),
-      'the 123 · Y/N button shows the prompt keys');
+      'the 123 button shows the prompt keys');
     assert.deepEqual(errors, []);
     await page.close();
   });

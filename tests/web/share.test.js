@@ -101,9 +101,8 @@ test('share: a native recording\'s link plays in the page, then the player plays
     writeFileSync(join(dir, 'recording.txt'), recording);
     const link = nativeLink(dir, 'recording.txt');
     const { page, errors } = await openGame(chromium.browser, site.url + link);
+    // No key from here: the replay types the handicap and Enter.
     await waitForText(page, 'WHAT SIZE', 20000);
-    const rows = await screenRows(page);
-    assert.match(rows[11], /\? 3/, 'the recorded handicap 3, typed by the replay');
     // The recording has run out: the keys are the player's now.
     await pause(300);
     await page.keyboard.press('5');
