@@ -175,6 +175,21 @@ TEST(Inflate, RefusesMalformedStreams) {
   for (const auto& [what, stream] : cases) {
     EXPECT_FALSE(inflate(stream).has_value()) << what;
   }
+  // Dynamic codes whose literal/length code has two codes of 2 bits ('a' and end): incomplete,
+  // which only a one-code table may be. The code-length code gives 0, 1, 2 and 18 two bits each.
+  Bits incomplete;
+  incomplete.put(1, 1).put(2, 2).put(0, 5).put(0, 5).put(15, 4);
+  for (const int length : {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0}) {
+    incomplete.put(length, 3);  // in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15
+  }
+  incomplete.code(3, 2).put(97 - 11, 7);   // 97 zeros
+  incomplete.code(2, 2);                   // 'a': 2 bits
+  incomplete.code(3, 2).put(138 - 11, 7);  // 138 zeros
+  incomplete.code(3, 2).put(20 - 11, 7);   // 20 zeros, to 255
+  incomplete.code(2, 2);                   // end of block: 2 bits
+  incomplete.code(1, 2);                   // the one distance code: 1 bit
+  incomplete.code(0, 2).code(1, 2);        // "a", end
+  EXPECT_FALSE(inflate(incomplete.done()).has_value()) << "an incomplete literal/length code";
   // Every cut of a good stream is refused, never taken for a shorter game.
   const std::string good = deflate_raw(recording_like());
   for (size_t n = 0; n < good.size(); ++n) {

@@ -82,8 +82,12 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     const again = nativeLink(dir, 'page.link');
     assert.notEqual(again, link.slice(link.indexOf('#')), 'written by the other compressor');
     const replay = await openGame(chromium.browser, site.url + again);
-    await waitForText(replay.page, 'ALL CITIES HAVE BEEN DESTROYED', 90000);
-    assert.deepEqual(await screenRows(replay.page), defeat,
+    // Read in the page as soon as it shows (the replay's "N" follows at once).
+    const shown = await replay.page.waitForFunction(() => {
+      const text = window.sgTest.screenText();
+      return text.includes('ALL CITIES HAVE BEEN DESTROYED') && text;
+    }, { timeout: 90000, polling: 1 });
+    assert.deepEqual((await shown.jsonValue()).split('\n'), defeat,
       'the defeat screen replayed from the native link, as it was played');
     await replay.page.waitForFunction(() => window.sgTest.ended === true, { timeout: 10000 });
     assert.equal(await replay.page.evaluate(() => location.hash), '',
