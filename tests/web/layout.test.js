@@ -212,9 +212,20 @@ test('touch: the keys the game waits for, a tap on the picture only for "any key
     await waitFor(page, 'any');
     assert.deepEqual((await visibleKeys()).sort(), ['down', 'esc', 'left', 'right', 'up'],
       'where any key will do, no prompt keys but a hint to tap the picture');
+    // What went into the key buffer, as the page's recording has it: the taps at the number and
+    // warhead prompts typed nothing.
+    const keysTyped = () => page.evaluate(() => window.Module.UTF8ToString(
+      window.Module._sg_web_recording()).split('\n').filter((l) => l.startsWith('key ')));
+    assert.deepEqual(await keysTyped(), ['key 0', 'key enter', 'key 9'],
+      'only the tapped keys should be typed before "press any key"');
     await page.tap('#screen');
     await waitForText(page, 'NUV');
     await waitFor(page, 'play');
+    assert.deepEqual((await keysTyped()).slice(3), ['key space'],
+      'where the game waits for any key, the tap on the picture is one');
+    await page.tap('#screen');
+    await pause(200);
+    assert.equal((await keysTyped()).length, 4, 'in a battle a tap on the picture is no key');
     // In the battle the prompt's keys are one tap away.
     await page.tap('#btn-keys');
     assert.ok((await visibleKeys()).includes('y') && (await visibleKeys()).includes('5'),
