@@ -509,7 +509,11 @@
 
   $('btn-fullscreen').addEventListener('click', toggleFullscreen);
   $('btn-sound').addEventListener('click', () => setSound(!audio.on));
-  $('btn-pause').addEventListener('click', () => setPaused(!isPaused(), false));
+  $('btn-pause').addEventListener('click', () => {
+    // Held for the menu, Pause keeps it so once the menu closes.
+    if (pausedForPanel) pausedForPanel = false;
+    else setPaused(!isPaused(), false);
+  });
   $('btn-shot').addEventListener('click', screenshot);
   $('btn-record').addEventListener('click', () => {
     if (!running) return;
@@ -537,6 +541,13 @@
   // ---- Panels: help, share, and the phone's menu ------------------------------------------
 
   let pausedForPanel = false;
+  // The game stands still while a panel or the menu covers it.
+  function holdForPanel() {
+    if (running && !isPaused() && !ended) {
+      setPaused(true, false);
+      pausedForPanel = true;
+    }
+  }
   let focusBefore = null;  // where the focus goes back to when a panel closes
   function openPanel(id, opener) {
     closePanels();
@@ -544,11 +555,7 @@
     const panel = $(id);
     panel.hidden = false;
     if (opener) opener.setAttribute('aria-expanded', 'true');
-    // The game stands still while a panel covers it.
-    if (running && !isPaused() && !ended) {
-      setPaused(true, false);
-      pausedForPanel = true;
-    }
+    holdForPanel();
     const first = panel.querySelector('button, input');
     if (first) first.focus();
   }
@@ -579,6 +586,10 @@
     const open = document.body.classList.contains('menu-open');
     document.body.classList.remove('menu-open');
     $('btn-menu').setAttribute('aria-expanded', 'false');
+    if (open && pausedForPanel) {
+      setPaused(false, false);
+      pausedForPanel = false;
+    }
     return open;
   }
   $('btn-menu').addEventListener('click', () => {
@@ -586,7 +597,10 @@
     closePanels();
     document.body.classList.toggle('menu-open', open);
     $('btn-menu').setAttribute('aria-expanded', String(open));
-    if (open) toPageControls();
+    if (open) {
+      holdForPanel();
+      toPageControls();
+    }
   });
   $('btn-help').addEventListener('click', () => openPanel('help-panel', $('btn-help')));
   for (const id of ['btn-help-close', 'btn-share-close']) {

@@ -76,7 +76,7 @@ export async function startSite(dir = siteDir) {
     } catch {
       // Not listening yet.
     }
-    if (server.exitCode !== null || tries > 100) {
+    if (server.exitCode !== null || tries > 400) {
       await stop();
       throw new Error(`the file server did not answer at ${url}: ${log}`);
     }

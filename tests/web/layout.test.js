@@ -296,9 +296,12 @@ test('viewports: the picture as large as the layout allows, no scroll, no jump',
 test('full screen: the picture and its keys, and a button to leave it', { timeout: 60000 },
   async () => {
     const { page, errors } = await openIn(844, 390, true);
+    const paused = () => page.evaluate(() => window.Module._sg_web_paused());
     await page.tap('#btn-menu');
+    assert.equal(await paused(), 1, 'the game stands still while the menu covers it');
     await page.tap('#btn-fullscreen');
     await page.waitForFunction(() => !!document.fullscreenElement, { timeout: 5000 });
+    assert.equal(await paused(), 0, 'and goes on when the menu closes');
     await pause(200);
     const shown = await page.evaluate(() => {
       const visible = (e) => e.getClientRects().length > 0 &&
