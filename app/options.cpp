@@ -52,7 +52,10 @@ Window options:
 Recording:
   --record FILE        write the game as it is played, to replay it exactly
   --replay FILE        play a recorded game (in the window: live keys are ignored until the
-                       recording ends; with --headless: no window, to its end)
+                       recording ends; with --headless: no window, to its end); FILE may
+                       also hold a link to a game, as the page's "Share this game" makes
+  --link FILE          print the link to the game recorded in FILE ("#replay=...": put it after
+                       the page's address), and exit
 
 Headless options (no window, no audio; a virtual clock driven by a script):
   --headless           run without a window
@@ -102,7 +105,7 @@ constexpr OptionSpec kOptions[] = {
     {"pass-ms", Takes::Value, true},         {"record", Takes::Value, false},
     {"replay", Takes::Value, false},         {"headless", Takes::Nothing, false},
     {"script", Takes::Value, false},         {"clock", Takes::Value, false},
-    {"sound-log", Takes::Value, false},
+    {"sound-log", Takes::Value, false},      {"link", Takes::Value, false},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -223,6 +226,7 @@ std::optional<std::string> set_option(std::string_view name, std::string_view v,
     std::string* target = name == "script"      ? &o.script_path
                           : name == "sound-log" ? &o.sound_log_path
                           : name == "record"    ? &o.record_path
+                          : name == "link"      ? &o.link_path
                                                 : &o.replay_path;
     *target = std::string(v);
   }

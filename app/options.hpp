@@ -37,6 +37,7 @@ struct Options {
   int pass_ms = static_cast<int>(machine::kDefaultPassPeriodUs / 1000);
   std::string record_path;  // write the run as a replayable script
   std::string replay_path;  // play a recorded run
+  std::string link_path;    // print the link to a recorded run, and exit
   // Headless.
   bool headless = false;
   std::string script_path;

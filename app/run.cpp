@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/read_file.hpp"
 #include "host/record.hpp"
+#include "host/record_link.hpp"
 #include "host/script.hpp"
 #include "machine/machine.hpp"
 #include "machine/stop.hpp"
@@ -48,18 +49,58 @@ void install_signal_handlers() {
 // Reads a script or a recording (what names which); nullopt after saying why.
 std::optional<host::Script> read_script(const std::string& path, const char* what) {
   int reason = 0;
-  const std::optional<std::string> source = host::read_whole_file(path, reason);
+  std::optional<std::string> source = host::read_whole_file(path, reason);
   if (!source) {
     std::fprintf(stderr, "skyward-guard: cannot read %s %s: %s\n", what, path.c_str(),
                  std::strerror(reason));
     return std::nullopt;
   }
   std::string error;
+  // A recording may come as the page's link to it: the same game. Lines after the link's go on
+  // after the recording (a headless replay's `end`, `state`, ...).
+  if (std::string_view(what) == "recording" && host::is_record_link(*source)) {
+    auto recording = host::recording_from_link(*source, error);
+    if (!recording) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+      return std::nullopt;
+    }
+    const size_t line_end = source->find('\n', source->find(host::kRecordLinkMarker));
+    *source = *recording + (line_end == std::string::npos ? "" : source->substr(line_end + 1));
+  }
   auto script = host::parse_script(*source, error);
   if (!script) {
     std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
   }
   return script;
+}
+
+// Prints the link to the game recorded in `path` (a recording, or a link already), once it
+// reads as a recording.
+int print_link(const std::string& path) {
+  int reason = 0;
+  std::optional<std::string> text = host::read_whole_file(path, reason);
+  if (!text) {
+    std::fprintf(stderr, "skyward-guard: cannot read recording %s: %s\n", path.c_str(),
+                 std::strerror(reason));
+    return 2;
+  }
+  std::string source = std::move(*text);
+  std::string error;
+  if (host::is_record_link(source)) {
+    auto recording = host::recording_from_link(source, error);
+    if (!recording) {
+      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    source = std::move(*recording);
+  }
+  const auto script = host::parse_script(source, error);
+  if (!script || !host::replay_events(*script, error)) {
+    std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+    return 2;
+  }
+  std::printf("%s\n", host::record_link_fragment(source).c_str());
+  return 0;
 }
 
 #ifdef SG_HAVE_SDL
@@ -111,6 +152,7 @@ int run(int argc, const char* const* argv) {
     return 0;
   }
 
+  if (!options.link_path.empty()) return print_link(options.link_path);
   install_signal_handlers();
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;

@@ -294,6 +294,7 @@ std::string read_key(Platform& p) {
 }
 
 std::string wait_key(Platform& p) {
+  const KeyWaitScope waits(p, KeyWait::AnyKey);
   return std::string(1, static_cast<char>(next_key(p).character));
 }
 
@@ -307,6 +308,7 @@ void flush_key_buffer(Platform& p) {
 }
 
 int16_t input_number(Platform& p, std::string_view prompt, bool question_mark, bool line_end) {
+  const KeyWaitScope waits(p, KeyWait::Number);
   const bool cursor_was_shown = p.screen.cursor_shown;
   for (;;) {
     write_text(p, prompt);

@@ -6,9 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.hpp"
+
 namespace sg::platform {
 
-struct Platform;
+// Marks what the program waits for while a prompt runs; the mark before comes back after it.
+class KeyWaitScope {
+ public:
+  KeyWaitScope(Platform& p, KeyWait wait) : p_(p), before_(p.key_wait) { p.key_wait = wait; }
+  ~KeyWaitScope() { p_.key_wait = before_; }
+  KeyWaitScope(const KeyWaitScope&) = delete;
+  KeyWaitScope& operator=(const KeyWaitScope&) = delete;
+
+ private:
+  Platform& p_;
+  KeyWait before_;
+};
 
 // "" when no key waits; one character; or character 0 then the scan code for extended keys.
 std::string read_key(Platform& p);

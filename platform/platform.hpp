@@ -1,6 +1,8 @@
 // The services' shared context: the machine, the host, and each service's own state.
 #pragma once
 
+#include <cstdint>
+
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "platform/draw_macro.hpp"
@@ -10,6 +12,10 @@
 #include "platform/sound.hpp"
 
 namespace sg::platform {
+
+// What the program waits for at a prompt, for a host that offers keys to tap (the page's touch
+// keys, a tap on the picture for "any key"). Nothing while it plays or draws.
+enum class KeyWait : uint8_t { None, AnyKey, Number, Digit, YesNo };
 
 struct Platform {
   // Brings the services up in their program-start state (start_screen).
@@ -25,6 +31,7 @@ struct Platform {
   MusicState music;
   RandomState random;
   TextVariables texts;
+  KeyWait key_wait = KeyWait::None;
 };
 
 }  // namespace sg::platform

@@ -219,8 +219,9 @@
     }
   }
 
-  function setSound(on) {
+  function setSound(on, remember = true) {
     audio.on = on;
+    if (remember) saveChoice('sound', on);
     const button = $('btn-sound');
     button.textContent = on ? 'Sound on' : 'Sound off';
     button.setAttribute('aria-pressed', on ? 'true' : 'false');
@@ -316,13 +317,34 @@
     return bits;
   }
 
+  // The game has the keys while the picture has the focus (or nothing has). F6 goes from the game
+  // to the page's buttons and back: the game reads every other key, F6 only as "any key", where
+  // any other key serves. On the buttons, keys work as on any page (Tab, Enter, Space, Esc).
+  const PAGE_SWITCH_KEY = 'F6';
+  function gameHasKeys() {
+    const at = document.activeElement;
+    return !at || at === canvas || at === document.body;
+  }
+  const shown = (element) => element.getClientRects().length > 0;
+  function toPageControls() {
+    const first = [...$('toolbar').querySelectorAll('button')].find(shown);
+    (first || $('btn-menu')).focus();
+  }
   window.addEventListener('keydown', (e) => {
     gesture();
-    if (!running || e.metaKey || e.isComposing) return;
-    const target = e.target;
-    if (target && target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ') && target.id) {
-      return;  // a toolbar button pressed from the keyboard
+    if (e.key === PAGE_SWITCH_KEY && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (gameHasKeys()) toPageControls();
+      else { closePanels(); canvas.focus(); }
+      return;
     }
+    if (!gameHasKeys()) {
+      if (e.key === 'Escape' && closePanels()) e.preventDefault();
+      return;
+    }
+    if (!running || e.metaKey || e.isComposing) return;
+    if (e.key === 'Tab' && document.activeElement !== canvas) return;  // into the page's controls
+    if (document.activeElement !== canvas) canvas.focus();
     const result = withStrings([e.code || '', e.key || ''],
       (code, key) => Module._sg_web_key_down(code, key, modifiers(e)));
     if (result === 0) return;
@@ -417,8 +439,18 @@
       `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
   }
 
+  // Where the browser can share files (phones), the picture goes to the share sheet.
   function screenshot() {
-    canvas.toBlob((blob) => { if (blob) download(blob, `skyward-guard-${stamp()}.png`); }, 'image/png');
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const name = `skyward-guard-${stamp()}.png`;
+      const file = window.File ? new File([blob], name, { type: 'image/png' }) : null;
+      if (file && navigator.canShare && navigator.canShare({ files: [file] })) {
+        navigator.share({ files: [file], title: 'Skyward Guard' }).catch(() => {});
+      } else {
+        download(blob, name);
+      }
+    }, 'image/png');
   }
 
   function toggleFullscreen() {
@@ -432,11 +464,22 @@
       }, () => {});
     }
   }
-  document.addEventListener('fullscreenchange', fit);
+  function showFullscreen() {
+    const full = !!document.fullscreenElement;
+    const button = $('btn-fullscreen');
+    button.textContent = full ? 'Exit full screen' : 'Full screen';
+    button.title = (full ? 'Leave full screen' : 'Full screen') + ' (F11; F6 returns to the game)';
+    fit();
+  }
+  document.addEventListener('fullscreenchange', showFullscreen);
 
   $('btn-fullscreen').addEventListener('click', toggleFullscreen);
   $('btn-sound').addEventListener('click', () => setSound(!audio.on));
-  $('btn-pause').addEventListener('click', togglePause);
+  $('btn-pause').addEventListener('click', () => {
+    // Pressed while a panel holds the game, the player's choice rules from then on.
+    panelCovers = false;
+    togglePause();
+  });
   $('btn-shot').addEventListener('click', screenshot);
   $('btn-record').addEventListener('click', () => {
     if (!running) return;
@@ -452,15 +495,189 @@
       (error) => showReplayError(`${file.name} cannot be read: ${error.message || error}`));
   });
   $('btn-restart').addEventListener('click', () => location.reload());
-  // After a click the keys go back to the game, not to the button (Space would press it again).
+  // After a click or tap the keys go back to the game, not to the button (Space would press it
+  // again); pressed from the keyboard (no pointer: detail 0), the focus stays among the buttons.
   for (const id of ['btn-fullscreen', 'btn-sound', 'btn-pause', 'btn-shot', 'btn-record']) {
-    $(id).addEventListener('click', () => canvas.focus());
+    $(id).addEventListener('click', (e) => {
+      if (e.detail > 0) {
+        closeMenu();
+        canvas.focus();
+      }
+    });
   }
 
+  // ---- Panels: help, share, and the phone's menu ------------------------------------------
+
+  // The game stands still while a panel or the menu covers it, as while its tab is hidden: the
+  // module's pause owner takes both as the player looking away, and ends only that pause.
+  let panelCovers = false;
+  const coverChanged = () => pageHidden(document.hidden || panelCovers);
+  function holdForPanel() {
+    if (panelCovers || !running || ended) return;
+    panelCovers = true;
+    coverChanged();
+  }
+  function releasePanel() {
+    if (!panelCovers) return;
+    panelCovers = false;
+    coverChanged();
+  }
+  let focusBefore = null;  // where the focus goes back to when a panel closes
+  function openPanel(id, opener) {
+    closePanels();
+    focusBefore = document.activeElement;
+    const panel = $(id);
+    panel.hidden = false;
+    if (opener) opener.setAttribute('aria-expanded', 'true');
+    holdForPanel();
+    const first = panel.querySelector('button, input');
+    if (first) first.focus();
+  }
+  // Closes whatever panel is open; whether one was.
+  function closePanels() {
+    const at = document.activeElement;
+    let closed = closeMenu();
+    if (closed && $('toolbar').contains(at)) $('btn-menu').focus();
+    let focusWasInside = !at || at === document.body;
+    for (const id of ['help-panel', 'share-panel']) {
+      if (!$(id).hidden) {
+        if ($(id).contains(at)) focusWasInside = true;
+        $(id).hidden = true;
+        closed = true;
+      }
+    }
+    $('btn-help').setAttribute('aria-expanded', 'false');
+    if (closed) releasePanel();
+    const back = focusBefore;
+    focusBefore = null;
+    if (closed && focusWasInside) {
+      (back && back !== document.body && shown(back) ? back : canvas).focus();
+    }
+    return closed;
+  }
+  function closeMenu() {
+    const open = document.body.classList.contains('menu-open');
+    document.body.classList.remove('menu-open');
+    $('btn-menu').setAttribute('aria-expanded', 'false');
+    if (open) releasePanel();
+    return open;
+  }
+  $('btn-menu').addEventListener('click', () => {
+    const open = !document.body.classList.contains('menu-open');
+    closePanels();
+    document.body.classList.toggle('menu-open', open);
+    $('btn-menu').setAttribute('aria-expanded', String(open));
+    if (open) {
+      holdForPanel();
+      toPageControls();
+    }
+  });
+  $('btn-help').addEventListener('click', () => openPanel('help-panel', $('btn-help')));
+  for (const id of ['btn-help-close', 'btn-share-close']) {
+    $(id).addEventListener('click', () => {
+      closePanels();
+      canvas.focus();
+    });
+  }
+
+  // ---- Remembered choices -----------------------------------------------------------------
+
+  const CHOICES_KEY = 'skyward-guard-choices';
+  function loadChoices() {
+    try {
+      return JSON.parse(localStorage.getItem(CHOICES_KEY)) || {};
+    } catch (e) {
+      return {};  // storage refused (private mode) or a damaged entry: the defaults
+    }
+  }
+  function saveChoice(name, value) {
+    try {
+      localStorage.setItem(CHOICES_KEY, JSON.stringify({ ...loadChoices(), [name]: value }));
+    } catch (e) {
+      // Not kept; the choice still holds for this visit.
+    }
+  }
+  $('btn-forget').addEventListener('click', () => {
+    try { localStorage.removeItem(CHOICES_KEY); } catch (e) { /* nothing was kept */ }
+    setSound(true, false);
+  });
+  if (loadChoices().sound === false) setSound(false, false);
+
+  // ---- Share this game --------------------------------------------------------------------
+
+  const LINK_MARKER = '#replay=';
+  // The recording as a link: raw DEFLATE (CompressionStream), base64url, after "#replay=" in
+  // the page's address. host/record_link.hpp defines the format; the module reads the links.
+  async function linkTo(recording) {
+    const compressed = new Response(new Blob([recording]).stream()
+      .pipeThrough(new CompressionStream('deflate-raw')));
+    const bytes = new Uint8Array(await compressed.arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    const data = btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return location.href.split('#')[0] + LINK_MARKER + data;
+  }
+  $('btn-share').addEventListener('click', async () => {
+    if (!running) return;
+    const recording = Module.UTF8ToString(Module._sg_web_recording());
+    openPanel('share-panel', null);
+    const status = $('share-status');
+    status.textContent = 'Making the link…';
+    const link = await linkTo(recording);
+    $('share-link').value = link;
+    $('share-link').select();
+    status.textContent = `The link (${link.length} characters) replays this game to here.`;
+    if (navigator.share) {
+      navigator.share({ url: link, title: 'Skyward Guard: a game' }).catch(() => {});
+    }
+  });
+  $('btn-share-copy').addEventListener('click', () => {
+    const link = $('share-link').value;
+    const status = $('share-status');
+    const copied = () => { status.textContent = 'Link copied.'; };
+    const manual = () => {
+      $('share-link').select();
+      status.textContent = 'Copy the selected link (Ctrl+C).';
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(copied, manual);
+    } else {
+      manual();
+    }
+  });
+  // A link opened on a page already showing the game: it starts again on the linked game.
+  window.addEventListener('hashchange', () => {
+    if (!location.hash.startsWith(LINK_MARKER)) return;
+    const link = location.href;
+    history.replaceState(null, '', link.split('#')[0]);
+    startReplay(link, 'The link');
+  });
+
+  // ---- What the game waits for, and a tap on the picture ----------------------------------
+
+  const KEY_WAITS = ['play', 'any', 'number', 'digit', 'yesno'];
+  const keyWait = () => (running ? KEY_WAITS[Module._sg_web_key_wait()] || 'play' : 'play');
+  function showKeyWait() {
+    const wait = keyWait();
+    if (document.body.dataset.wait !== wait) document.body.dataset.wait = wait;
+  }
+  setInterval(showKeyWait, 100);
+  // The picture is a key only where the game waits for any key; elsewhere a tap does nothing.
+  canvas.addEventListener('click', () => {
+    if (keyWait() === 'any') typeKeyName('space');
+  });
+  $('btn-keys').addEventListener('click', () => {
+    const open = document.body.classList.toggle('keys-open');
+    $('btn-keys').setAttribute('aria-expanded', String(open));
+  });
+
   // Hidden tab: the game stands still, as the window does when it loses focus (if asked).
-  document.addEventListener('visibilitychange', () => pageHidden(document.hidden));
+  document.addEventListener('visibilitychange', coverChanged);
 
   // ---- The module ---------------------------------------------------------------------------
+
 
   function ended_(status) {
     ended = true;
@@ -566,7 +783,13 @@
 
   // A recording plays from the program's start, so the page starts the module again with it (in
   // this page: a recording of any size, no storage in between). The running program is dropped.
-  let pendingReplay = null;  // what the next start of the module replays
+  // What the next start of the module replays: at first, the game of a shared link the page was
+  // opened with. The address loses the link, so that a reload afterwards starts a new game.
+  let pendingReplay = null;
+  if (location.hash.startsWith(LINK_MARKER)) {
+    pendingReplay = location.href;
+    history.replaceState(null, '', location.href.split('#')[0]);
+  }
   let replayWatch = 0;
 
   // Starts `text` as a recording (from the replay button, a shared link, ...). A recording that

@@ -12,6 +12,7 @@ namespace {
 
 // Polls until an answer comes; every other key is read and dropped.
 Answer wait_answer(platform::Platform& p, GameState& s) {
+  const platform::KeyWaitScope waits(p, platform::KeyWait::YesNo);
   for (;;) {
     s.key_text = platform::read_key(p);
     if (s.key_text.empty()) {

@@ -59,6 +59,7 @@ void instructions_screen(platform::Platform& p) {
 }
 
 void choose_warhead(platform::Platform& p, GameState& s) {
+  const platform::KeyWaitScope waits(p, platform::KeyWait::Digit);
   platform::flush_key_buffer(p);
   for (;;) {
     s.key_text = platform::read_key(p);

@@ -14,10 +14,12 @@
 #include "host/output.hpp"
 #include "host/read_file.hpp"
 #include "host/record.hpp"
+#include "host/record_link.hpp"
 #include "host/script.hpp"
 #include "host/web/page.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -28,12 +30,20 @@ constexpr const char* kRecordingPath = "/recording.txt";
 // The page calls in only while the program runs or after it has ended; these live for good.
 sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
+sg::platform::Platform* g_platform = nullptr;  // while the program runs
 bool g_ended = false;
 
 // A recording's events, or nullopt with the reason (its line number first) in `error`.
 std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
                                                                  std::string& error) {
-  const auto script = sg::host::parse_script(source, error);
+  std::string text = source;
+  // A shared link carries the recording compressed; it is read as the native program reads it.
+  if (sg::host::is_record_link(text)) {
+    auto recording = sg::host::recording_from_link(text, error);
+    if (!recording) return std::nullopt;
+    text = std::move(*recording);
+  }
+  const auto script = sg::host::parse_script(text, error);
   if (!script) return std::nullopt;
   return sg::host::replay_events(*script, error);
 }
@@ -43,7 +53,7 @@ std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::stri
 std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
   char* text = sg::host::page::take_replay();
   if (!text) return std::nullopt;
-  const std::string source(text);
+  std::string source(text);
   std::free(text);
   std::string error;
   auto events = read_recording(source, error);
@@ -69,7 +79,7 @@ int main() {
   host.emplace(machine, std::move(options));
   g_host = &*host;
   static sg::game::GameState state;
-  const int status = sg::app::play(machine, *host, state, recorder.get());
+  const int status = sg::app::play(machine, *host, state, recorder.get(), &g_platform);
   g_ended = true;
   // Whatever the game left on the screen stays on the canvas.
   host->show_last_picture();
@@ -122,6 +132,12 @@ EMSCRIPTEN_KEEPALIVE void sg_web_page_hidden(int hidden) {
   } else {
     g_host->came_back();
   }
+}
+
+// What the program waits for at a prompt (the page offers the keys for it, and takes a tap on
+// the picture for "any key"): 0 nothing (it plays), 1 any key, 2 a number, 3 a digit, 4 Y or N.
+EMSCRIPTEN_KEEPALIVE int sg_web_key_wait() {
+  return g_platform && !g_ended ? static_cast<int>(g_platform->key_wait) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int sg_web_paused() {
   return g_host && g_host->paused() ? 1 : 0;

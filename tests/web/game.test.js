@@ -352,6 +352,8 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
     assert.ok(await noticeShown(), 'before any gesture the page should ask for one for sound');
 
     await waitForText(page, '5=JUNIOR');
+    // The digits show while the game waits for a number.
+    await page.waitForFunction(() => document.body.dataset.wait === 'number', { timeout: 5000 });
     await pause(100);
     await expectPrompt(page, () => tap('7'), '? 7', 'tapping 7');
     await page.waitForFunction(() => document.getElementById('sound-notice').getClientRects()
@@ -361,11 +363,13 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
     await expectPrompt(page, () => tap('0'), '? 0', 'tapping 0');
     await tap('enter');
     await waitForText(page, 'WHAT SIZE');
+    await page.waitForFunction(() => document.body.dataset.wait === 'digit', { timeout: 5000 });
     await pause(100);
     await tap('9');
     await waitForText(page, 'PRESS ANY KEY');
     await pause(100);
-    await tap('enter');
+    // Where the game waits for any key, a tap on the picture is that key.
+    await page.tap('#screen');
     await waitForText(page, 'NUV');
     await sightAt(page, 100, 0);  // the first pass has moved it
     await tap('down');
