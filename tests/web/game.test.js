@@ -416,6 +416,34 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
     await page.close();
   });
 
+// The pause is the module's: a hidden tab pauses and showing it resumes, but only that pause; a
+// pause the player took lasts until the player ends it.
+test('pause: a hidden tab pauses until shown again, the player\'s own pause until resumed',
+  { timeout: 60000 }, async () => {
+    const { page, errors } = await openGame(chromium.browser, site.url);
+    await waitForText(page, '5=JUNIOR');
+    const paused = () => page.$eval('#btn-pause', (e) => e.getAttribute('aria-pressed') === 'true');
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const steps = [
+      [() => setHidden(true), true, 'hiding the tab pauses'],
+      [() => setHidden(false), false, 'showing it again ends that pause'],
+      [() => page.click('#btn-pause'), true, 'the pause button pauses'],
+      [() => setHidden(true), true, 'hidden while paused: still paused'],
+      [() => setHidden(false), true, 'shown again: the player\'s pause must last'],
+      [() => page.click('#btn-pause'), false, 'the pause button ends it'],
+    ];
+    for (const [step, expected, why] of steps) {
+      await step();
+      await pause(50);
+      assert.equal(await paused(), expected, why);
+    }
+    assert.deepEqual(errors, [], 'no errors in the page');
+    await page.close();
+  });
+
 // The standard gamepad's buttons that the game uses.
 const kPad = { a: 0, b: 1, lb: 4, rb: 5, back: 8, start: 9, down: 13 };
 
