@@ -994,7 +994,16 @@
   // an earlier visit waits: it is taken as the page starts, and the page loads again from it.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('skyward-guard-sw.js', { updateViaCache: 'none' }).then((registration) => {
+    // The first visit's fetch of the whole site waits until the game has started (it would take
+    // from the page's start); the look for a waiting build is made at once.
+    const register = () => navigator.serviceWorker.register('skyward-guard-sw.js',
+      { updateViaCache: 'none' }).catch((error) => console.warn(`skyward-guard: no offline play: ${error.message || error}`));
+    const registerSoon = () => (window.requestIdleCallback
+      ? requestIdleCallback(register, { timeout: 2000 }) : setTimeout(register, 500));
+    if (document.readyState === 'complete') registerSoon();
+    else window.addEventListener('load', registerSoon, { once: true });
+    navigator.serviceWorker.getRegistration().then((registration) => {
+      if (!registration) return;
       const controller = navigator.serviceWorker.controller;
       if (registration.waiting && controller) {
         navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(),
@@ -1007,7 +1016,7 @@
         channel.port1.onmessage = (e) => { if (e.data.page !== e.data.current) location.reload(); };
         controller.postMessage('which-build', [channel.port2]);
       }
-    }, (error) => console.warn(`skyward-guard: no offline play: ${error.message || error}`));
+    }, () => {});
   }
 
   // "Install" shows only where the browser offers to install the page, and goes once it has.
