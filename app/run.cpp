@@ -120,7 +120,8 @@ void remember_window(const std::string& path, const SettingsText& read,
 int run(int argc, const char* const* argv) {
   Options options;
   if (const auto error = parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
+    std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n",
+                 host::printable(*error).c_str());
     return 2;
   }
   // The window's runs read the settings file under the command line, which wins; headless runs
@@ -139,7 +140,8 @@ int run(int argc, const char* const* argv) {
       std::fprintf(stderr, "skyward-guard: %s\n", message.c_str());
     }
     if (error) {
-      std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n", error->c_str());
+      std::fprintf(stderr, "skyward-guard: %s\nTry 'skyward-guard --help'.\n",
+                   host::printable(*error).c_str());
       return 2;
     }
   }

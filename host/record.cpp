@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace sg::host {
 namespace {
@@ -35,16 +34,11 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string& e
 }
 
 bool same_file(const std::string& a, const std::string& b) {
+  // A file that is not there yet is no file being played.
   struct stat first {};
   struct stat second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  }
-  std::error_code ec;
-  const auto full_a = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return a == b;
-  const auto full_b = std::filesystem::weakly_canonical(b, ec);
-  return ec ? a == b : full_a == full_b;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool reads_in_order(const Script& script, std::string& error) {

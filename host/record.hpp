@@ -63,8 +63,8 @@ struct ReplayEvent {
   machine::TimeOfDay clock;
 };
 
-// Whether two paths name one file (by what they lead to where it exists), so that recording into
-// the file being replayed can be refused before it is truncated.
+// Whether two paths name one existing file, however spelled, so that recording into the file
+// being replayed can be refused before it is truncated.
 bool same_file(const std::string& a, const std::string& b);
 
 // Whether a recording's reads never go backwards (a recording counts them from its start);

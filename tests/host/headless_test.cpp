@@ -602,5 +602,14 @@ TEST(CommandLine, HugeNumbersNeverPassForMet) {
   EXPECT_NE(said.find("days of virtual time"), std::string::npos) << said;
 }
 
+// An argument is shown as the script reader shows a bad line: what would not print as \xNN.
+TEST(CommandLine, ABadArgumentIsShownWithItsUnprintableBytesEscaped) {
+  std::string said;
+  EXPECT_EQ(run_status("--scale \"$(printf '\\033[2J')\" --mute", said), 2);
+  EXPECT_EQ(said,
+            "skyward-guard: option --scale takes a whole number from 1 to 10, not '\\x1B[2J'\n"
+            "Try 'skyward-guard --help'.\n");
+}
+
 }  // namespace
 }  // namespace sg::host
