@@ -33,6 +33,8 @@ class KeyInlet {
   // run was ended from outside, else when the program waits for a key.
   void end_replay_if_over(bool program_waits);
   bool replaying() const { return replay_.has_value(); }
+  // The player takes over before the recording has run out: what is left of it is dropped.
+  void end_replay() { replay_.reset(); }
   // The time of day the program reads: the recorded one while a recording gives it, else live.
   machine::TimeOfDay time_of_day(const machine::TimeOfDay& live);
 

@@ -169,6 +169,9 @@ class RealTimeHost : public machine::Host {
   void came_back() {
     change_pause([this] { pause_.came_back(); });
   }
+  // A recording still plays (live keys reach nothing meanwhile); ending it hands the game to them.
+  bool replaying() const { return keys_.replaying(); }
+  void end_replay() { keys_.end_replay(); }
 
  protected:
   // The host's own clock in microseconds, pauses included.

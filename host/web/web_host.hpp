@@ -47,9 +47,6 @@ class WebHost final : public RealTimeHost {
   const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
   // Shows the picture as the program left it (once it has ended).
   void show_last_picture() { present(now_us()); }
-  // A recording still plays (live keys reach nothing meanwhile); ending it hands the game to them.
-  bool replaying() const { return replay_.has_value(); }
-  void end_replay() { replay_.reset(); }
 
  private:
   int64_t raw_us() const override;
