@@ -40,7 +40,11 @@ class WebHost final : public RealTimeHost {
 
   // The page's side, called between the program's steps (while it sleeps). The pause is the
   // shared host's: toggle_pause, looked_away (the tab hidden) and came_back.
-  void key_typed(machine::Key key) { keys_.type(key); }
+  // A key typed while paused reaches nothing, even when the pause ends before the program next
+  // looks at its keys.
+  void key_typed(machine::Key key) {
+    if (!paused()) keys_.type(key);
+  }
   void pad_button(PadButton button, bool down);
   void pad_axis(PadAxis axis, int value);
   int64_t samples_rendered() const { return rendered_before_ + speaker_->samples_rendered(); }
