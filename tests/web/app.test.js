@@ -3,14 +3,14 @@
 // failures said on the page; recordings refused with their reason and line, a replay's banner and
 // its take-over, and a 10 MB recording. Every page runs under the site's Content-Security-Policy.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import {
-  launchChromium, openGame, pause, repoRoot, runNative, removeTemporaries, siteDir, startSite,
+  launchChromium, openGame, pause, repoRoot, runNative, siteAndBrowser, siteDir, startSite,
   waitForText,
 } from './harness.js';
 
@@ -92,19 +92,9 @@ async function playIntoBattle(page) {
   await waitForText(page, 'NUV');
 }
 
-let site;
-let chromium;
-
-before(async () => {
-  site = await startSite();
-  chromium = await launchChromium();
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) await site.stop();
+const shared = siteAndBrowser();
+after(() => {
   for (const dir of folders.splice(0)) rmSync(dir, { recursive: true, force: true });
-  removeTemporaries();
 });
 
 test('offline: after one visit the page reloads with its server stopped and plays a battle',
@@ -230,7 +220,7 @@ function pngPixel(path, x, y) {
 
 test('install: no installability errors; the manifest and its icons; the Install button',
   { timeout: 60000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
     await workerActive(page);
     const session = await page.createCDPSession();
     const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
@@ -283,7 +273,7 @@ test('start-up failures are said where the picture would be, with what to do', {
         body: Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 0x55, 0x55]) }), says: ['does not start', 'compile'] },
     ];
     for (const c of cases) {
-      const context = await chromium.browser.createBrowserContext();
+      const context = await shared.chromium.browser.createBrowserContext();
       try {
         const page = await context.newPage();
         await page.setViewport({ width: 1024, height: 768 });
@@ -292,7 +282,7 @@ test('start-up failures are said where the picture would be, with what to do', {
           await page.setRequestInterception(true);
           page.on('request', (request) => (request.url().endsWith('.wasm') ? c.intercept(request) : request.continue()));
         }
-        await page.goto(c.url || site.url, { waitUntil: 'load' });
+        await page.goto(c.url || shared.site.url, { waitUntil: 'load' });
         await page.waitForSelector('#failure:not([hidden])', { timeout: 15000 }).catch(() => {
           throw new Error(`${c.name || c.kind}: no message on the page`);
         });
@@ -334,7 +324,7 @@ test('replay: a recording the page cannot replay is refused with its reason and 
     { text: '# a recording\nreads 1\nkey nosuchkey\n', says: 'line 3: unknown key name: key nosuchkey' },
     { text: 'clock 25:00:00.00\n', says: 'line 1: clock needs a time' },
   ];
-  const { page, errors } = await openGame(chromium.browser, site.url);
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
   await waitForText(page, '5=JUNIOR', 15000);
   await page.evaluate(() => window.sgTest.key('3'));  // the game's own state, to see it kept
   await waitForText(page, '? 3');
@@ -364,7 +354,7 @@ test('replay: the page says a replay runs, the keys take over where it ends, and
   { args: ['--record', 'recording.txt'] });
   const recording = join(dir, 'recording.txt');
   writeFileSync(recording, readFileSync(recording, 'utf8').replace(/^quit\n/m, ''));
-  const { page, errors } = await openGame(chromium.browser, site.url);
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
   await chooseRecording(page, recording);
   await page.waitForFunction(() => window.sgTest.replaying === true, { timeout: 10000 });
   const banner = await page.$eval('#replay-banner', (e) => ({ hidden: e.hidden, text: e.innerText }));
@@ -414,7 +404,7 @@ test('replay: a 10 MB recording replays, and its last line is read too', { timeo
     const broken = join(dir, 'big-broken.txt');
     writeFileSync(broken, `${text}fly away\n`);
 
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
     // Refused for its very last line: the whole of it reached the program.
     await chooseRecording(page, broken);
     await page.waitForSelector('#replay-error:not([hidden])', { timeout: 30000 });

@@ -1,10 +1,9 @@
 // The page's own share of the keys and the pad, where a slip would reach the game unseen by the
 // other tests: which Alt is which, keys typed while paused, and a full push of the stick.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  launchChromium, openGame, pause, plugFakeGamepad, removeTemporaries, screenRows, startSite,
-  waitForText,
+  openGame, pause, plugFakeGamepad, screenRows, siteAndBrowser, waitForText,
 } from './harness.js';
 
 const kHandicapRow = 11;  // "  4=PRACTICE ... 5=JUNIOR   ? " and what is typed after it
@@ -12,19 +11,7 @@ const kHandicapRow = 11;  // "  4=PRACTICE ... 5=JUNIOR   ? " and what is typed 
 // while paused is dropped at that look.
 const kPausedLookMs = 500;
 
-let site;
-let chromium;
-
-before(async () => {
-  site = await startSite();
-  chromium = await launchChromium();
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) await site.stop();
-  removeTemporaries();
-});
+const shared = siteAndBrowser();
 
 // Waits until the handicap prompt's row ends with `shown`, saying what it shows if it never does.
 async function expectPrompt(page, shown, what) {
@@ -51,7 +38,7 @@ function keydown(page, init, altGraph = false) {
 
 test('the page keeps left and right Alt apart, drops keys typed while paused, and takes a ' +
   'full push of the stick', { timeout: 60000 }, async () => {
-  const { page, errors } = await openGame(chromium.browser, site.url);
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
   await waitForText(page, '5=JUNIOR');
 
   // Left Alt with a letter is the PC's Alt code, which types nothing at a prompt; AltGr is how a

@@ -6,6 +6,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -366,3 +367,20 @@ export function cutOut(picture, x, y, width, height) {
 
 // Sleeps in real time: the game's own clock is the browser's.
 export const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// For a test file: the built site served and a browser started before its tests, both stopped
+// (and every temporary folder removed) after them, whatever failed. Its tests read `shared.site`
+// and `shared.chromium`.
+export function siteAndBrowser() {
+  const shared = { site: null, chromium: null };
+  before(async () => {
+    shared.site = await startSite();
+    shared.chromium = await launchChromium();
+  });
+  after(async () => {
+    if (shared.chromium) await shared.chromium.close();
+    if (shared.site) await shared.site.stop();
+    removeTemporaries();
+  });
+  return shared;
+}

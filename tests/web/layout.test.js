@@ -5,28 +5,16 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  launchChromium, openGame, pause, removeTemporaries, screenRows, startSite, waitForText,
+  openGame, pause, screenRows, siteAndBrowser, waitForText,
 } from './harness.js';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
   'utf8');
 const kHandicapRow = 11;
 
-let site;
-let chromium;
-
-before(async () => {
-  site = await startSite();
-  chromium = await launchChromium();
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) await site.stop();
-  removeTemporaries();
-});
+const shared = siteAndBrowser();
 
 // axe-core's violations on the page as it is now (every rule it runs by default).
 async function expectNoViolations(page, where) {
@@ -56,12 +44,12 @@ const measure = (page) => page.evaluate(() => {
 
 // Opens the game in a viewport, as a phone or tablet (touch) or as a desktop.
 async function openIn(width, height, touch) {
-  const page = await chromium.browser.newPage();
+  const page = await shared.chromium.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.emulate({ userAgent: await chromium.browser.userAgent(),
+  await page.emulate({ userAgent: await shared.chromium.browser.userAgent(),
     viewport: { width, height, deviceScaleFactor: 1, isMobile: touch, hasTouch: touch } });
-  await page.goto(site.url, { waitUntil: 'load' });
+  await page.goto(shared.site.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.sgTest && window.sgTest.ready === true,
     { timeout: 20000 });
   return { page, errors };
@@ -69,7 +57,7 @@ async function openIn(width, height, touch) {
 
 test('axe-core finds no violation at the prompt, in a battle, in the help and at the end notice',
   { timeout: 150000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
     await page.setViewport({ width: 1280, height: 800 });
     await waitForText(page, '5=JUNIOR');
     await expectNoViolations(page, 'at the prompt');
@@ -109,7 +97,7 @@ test('axe-core finds no violation at the prompt, in a battle, in the help and at
 
 test('keyboard alone: F6 to the buttons and back, Tab through them, none of it taken by the game',
   { timeout: 60000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
     await waitForText(page, '5=JUNIOR');
     await pause(200);
     const row = async () => (await screenRows(page))[kHandicapRow].trimEnd();

@@ -6,27 +6,14 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  launchChromium, openGame, pause, removeTemporaries, repoRoot, runNative, screenRows,
-  startSite, waitForText,
+  openGame, pause, repoRoot, runNative, screenRows, siteAndBrowser, waitForText,
 } from './harness.js';
 
 const nativePath = process.env.SG_NATIVE || join(repoRoot, 'build/app/skyward-guard');
 
-let site;
-let chromium;
-
-before(async () => {
-  site = await startSite();
-  chromium = await launchChromium();
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) await site.stop();
-  removeTemporaries();
-});
+const shared = siteAndBrowser();
 
 // The native program's link ("#replay=...") to the game in `file` (a recording or a link).
 function nativeLink(dir, file) {
@@ -51,7 +38,7 @@ async function loseAGame(page) {
 
 test('share: a lost game\'s link replays natively and, written again there, in the page',
   { timeout: 300000 }, async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url, { timeOfDay: [9, 15, 30] });
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url, { timeOfDay: [9, 15, 30] });
     await loseAGame(page);
     const defeat = await screenRows(page);
     await pause(100);
@@ -62,7 +49,7 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     await page.waitForFunction(() => document.getElementById('share-link').value.length > 0,
       { timeout: 5000 });
     const link = await page.$eval('#share-link', (e) => e.value);
-    assert.ok(link.startsWith(`${site.url}#replay=`), `a link to this page: ${link.slice(0, 80)}`);
+    assert.ok(link.startsWith(`${shared.site.url}#replay=`), `a link to this page: ${link.slice(0, 80)}`);
     // What a whole lost game at handicap 0 costs as a link.
     console.log(`# share link of a whole lost game at handicap 0: ${link.length} characters`);
     assert.ok(link.length <= 2000, `the link should be short enough to share: ${link.length}`);
@@ -81,7 +68,7 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     writeFileSync(join(dir, 'page.link'), `${link}\n`);
     const again = nativeLink(dir, 'page.link');
     assert.notEqual(again, link.slice(link.indexOf('#')), 'written by the other compressor');
-    const replay = await openGame(chromium.browser, site.url + again);
+    const replay = await openGame(shared.chromium.browser, shared.site.url + again);
     // Read in the page as soon as it shows (the replay's "N" follows at once).
     const shown = await replay.page.waitForFunction(() => {
       const text = window.sgTest.screenText();
@@ -104,7 +91,7 @@ test('share: a native recording\'s link plays in the page, then the player plays
     const recording = readFileSync(join(dir, 'recording.txt'), 'utf8').replace(/^quit\n/m, '');
     writeFileSync(join(dir, 'recording.txt'), recording);
     const link = nativeLink(dir, 'recording.txt');
-    const { page, errors } = await openGame(chromium.browser, site.url + link);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url + link);
     // No key from here: the replay types the handicap and Enter.
     await waitForText(page, 'WHAT SIZE', 20000);
     // The recording has run out: the keys are the player's now.
@@ -112,7 +99,7 @@ test('share: a native recording\'s link plays in the page, then the player plays
     await page.keyboard.press('5');
     await waitForText(page, 'PRESS ANY KEY', 5000);
     // A link that is cut short says nothing wrong to the game and starts a new one.
-    const cut = await openGame(chromium.browser, site.url + link.slice(0, link.length - 10));
+    const cut = await openGame(shared.chromium.browser, shared.site.url + link.slice(0, link.length - 10));
     await waitForText(cut.page, '5=JUNIOR', 20000);
     assert.deepEqual([...errors, ...cut.errors], []);
     await page.close();
@@ -121,7 +108,7 @@ test('share: a native recording\'s link plays in the page, then the player plays
 
 test('remembered choices: sound off survives a reload until forgotten', { timeout: 60000 },
   async () => {
-    const { page, errors } = await openGame(chromium.browser, site.url);
+    const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
     await page.click('#btn-sound');
     assert.equal(await page.$eval('#btn-sound', (b) => b.textContent), 'Sound off');
     await page.reload({ waitUntil: 'load' });
