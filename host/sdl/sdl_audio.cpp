@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kWantedRate = 48000;
 constexpr int kWantedSamples = 512;  // about 10 ms at 48 kHz
-// Peak of the square at full volume; the band-limited edges overshoot it by about a tenth.
-constexpr float kFullVolumeAmplitude = 0.3F;
 
 // The device and a keeper thread that closes it after a silence and opens it again when a tone
 // waits, so that neither the audio thread (which cannot close its own device) nor the game's
@@ -232,10 +230,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(machine::TonePlayer& player,
     }
     started_audio = true;
   }
-  const float gain =
-      options.mute
-          ? 0.0F
-          : kFullVolumeAmplitude * static_cast<float>(std::clamp(options.volume, 0, 100)) / 100.0F;
+  const float gain = options.mute ? 0.0F : amplitude_at_volume(std::clamp(options.volume, 0, 100));
   auto audio = std::make_unique<SdlAudioDevice>(player, gain, options.rest_after_ms, started_audio);
   if (!audio->start(error)) return nullptr;
   return audio;

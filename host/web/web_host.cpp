@@ -44,8 +44,9 @@ WebHost::WebHost(machine::Machine& machine, WebOptions options)
     : RealTimeHost(machine, options.pass_period_us, options.recorder, std::move(options.replay)),
       options_(std::move(options)) {
   options_.replay.reset();
-  start_speaker(page::audio_rate());
+  // The first picture before the speaker's tables are built: the first tone is seconds away.
   present(now_us());
+  start_speaker(page::audio_rate());
 }
 
 // ---- Time ------------------------------------------------------------------------------------
