@@ -577,7 +577,7 @@ TEST(HeadlessHost, ReadsEndWithStatus3LikeEnd) {
 // Each test names its own file for what the program says: ctest runs the tests side by side.
 int run_status(const std::string& args, std::string& said) {
   const std::string err = output_path(
-      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err");
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err");
   const std::string command = std::string(SG_BINARY) + " " + args + " >/dev/null 2>" + err;
   const int status = std::system(command.c_str());
   said = read_file(err);
