@@ -384,3 +384,17 @@ export function siteAndBrowser() {
   });
   return shared;
 }
+
+// From the handicap prompt to the battle, by real keys: the handicap, the warhead size, any key
+// (each screen waited for; the briefing screens drop keys typed before they are written).
+export async function startBattle(page, handicap = '0', warhead = '9') {
+  await waitForText(page, '5=JUNIOR');
+  await page.keyboard.type(handicap);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'WHAT SIZE');
+  await pause(100);
+  await page.keyboard.press(warhead);
+  await waitForText(page, 'PRESS ANY KEY');
+  await pause(100);
+  await page.keyboard.press('Space');
+}

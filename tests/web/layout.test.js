@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 import {
-  openGame, pause, screenRows, siteAndBrowser, waitForText,
+  openGame, pause, screenRows, siteAndBrowser, startBattle, waitForText,
 } from './harness.js';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
@@ -61,14 +61,7 @@ test('axe-core finds no violation at the prompt, in a battle, in the help and at
     await page.setViewport({ width: 1280, height: 800 });
     await waitForText(page, '5=JUNIOR');
     await expectNoViolations(page, 'at the prompt');
-    await page.keyboard.type('0');
-    await page.keyboard.press('Enter');
-    await waitForText(page, 'WHAT SIZE');
-    await pause(100);
-    await page.keyboard.press('9');
-    await waitForText(page, 'PRESS ANY KEY');
-    await pause(100);
-    await page.keyboard.press('Space');
+    await startBattle(page);
     await waitForText(page, 'NUV');
     await expectNoViolations(page, 'in a battle');
     const before = await measure(page);

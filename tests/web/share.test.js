@@ -8,7 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  openGame, pause, repoRoot, runNative, screenRows, siteAndBrowser, waitForText,
+  openGame, pause, repoRoot, runNative, screenRows, siteAndBrowser, startBattle, waitForText,
 } from './harness.js';
 
 const nativePath = process.env.SG_NATIVE || join(repoRoot, 'build/app/skyward-guard');
@@ -24,15 +24,7 @@ function nativeLink(dir, file) {
 
 // Plays to the defeat screen at handicap 0, warhead 9, with no key in the battle.
 async function loseAGame(page) {
-  await waitForText(page, '5=JUNIOR');
-  await page.keyboard.type('0');
-  await page.keyboard.press('Enter');
-  await waitForText(page, 'WHAT SIZE');
-  await pause(100);
-  await page.keyboard.press('9');
-  await waitForText(page, 'PRESS ANY KEY');
-  await pause(100);
-  await page.keyboard.press('Space');
+  await startBattle(page);
   await waitForText(page, 'ALL CITIES HAVE BEEN DESTROYED', 90000);
 }
 
