@@ -1046,6 +1046,9 @@
   } else if (typeof WebAssembly !== 'object') {
     failStart('no-wasm', '');
   } else {
+    // The program compiles while the module's script loads and runs (its failures are said when
+    // the module asks for it).
+    compileProgram().catch(() => {});
     keepOffline();
     // The module's script is in the page; if it cannot be loaded, that is said too.
     const script = document.querySelector('script[src="skyward-guard.js"]');
