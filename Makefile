@@ -99,14 +99,16 @@ serve-web:
 	cd $(WEB_BUILD)/site && python3 -m http.server $(WEB_PORT) --bind $(WEB_HOST)
 
 # The browser tests: the site built, the native program that they compare its pictures with, the
-# tests' node modules installed as locked, then headless Chromium plays the page.
+# tests' node modules installed as locked, then headless Chromium plays the page. The test files
+# run one after another: the sound's timing is among what they check, and several browsers at once
+# on a small machine starve each other's audio output.
 test-web: web deps-test
 	@tools/install-deps test-web
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target skyward-guard
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && SG_SITE_DIR=$(CURDIR)/$(WEB_BUILD)/site SG_NATIVE=$(CURDIR)/$(BUILD)/app/skyward-guard \
-	  node --test --test-reporter=spec
+	  node --test --test-concurrency=1 --test-reporter=spec
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
