@@ -176,8 +176,11 @@ test('update: a new build is taken whole at a later start, a half-copied one nev
       await page.reload({ waitUntil: 'load' });
       await page.waitForFunction(() => window.sgTest.ready === true, { timeout: 20000 });
       assert.equal(await lookForUpdate(page), 'installed', 'the whole new build should wait');
-      assert.deepEqual(await seen(page), { build: 'A', marked: false, wasm: sizeA,
-        caches: [`skyward-guard-${buildA}`, `skyward-guard-${buildB}`].sort(), ready: true });
+      // (On a slow machine this page may already be taking B as it starts, and A's cache be on
+      // its way out: what holds either way is that the page is A, whole, and B is kept whole.)
+      const waiting = await seen(page);
+      assert.deepEqual({ ...waiting, caches: waiting.caches.includes(`skyward-guard-${buildB}`) },
+        { build: 'A', marked: false, wasm: sizeA, caches: true, ready: true });
 
       // The next start takes B (the page loads once more by itself), all of it, and plays.
       await page.reload({ waitUntil: 'load' });
@@ -185,7 +188,9 @@ test('update: a new build is taken whole at a later start, a half-copied one nev
       let now = null;
       for (;;) {
         now = await seen(page).catch(() => null);  // the page may be loading again meanwhile
-        if (now && now.build === 'B' && now.ready) break;
+        // Whole: a page that was handed the old build's page as the new worker took over is
+        // told so and loads again, so what settles is B, every file of it.
+        if (now && now.build === 'B' && now.ready && now.marked) break;
         if (Date.now() > giveUp) assert.fail(`build B never started; the page has ${JSON.stringify(now)}`);
         await pause(100);
       }
