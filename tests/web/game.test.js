@@ -261,9 +261,11 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     { score, handicap: 0, warhead: 9, sight: [100, 10], key: 'n', cities: 0 },
     'the page\'s recording replayed by the native program');
 
-    // It offers to start again: the intro comes back.
+    // It offers to start again: the program starts over (on a slow machine the intro may be
+    // over by the time the page is looked at again: its prompt then shows).
     await page.click('#btn-restart');
-    await waitForText(page, 'KORBA DISK');
+    await page.waitForFunction(() => window.sgTest && !window.sgTest.ended &&
+      /KORBA DISK|5=JUNIOR/.test(window.sgTest.screenText()), { timeout: 20000 });
     assert.deepEqual(errors, [], 'no errors in the page');
     await page.close();
   });
