@@ -180,17 +180,21 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
     display_ = std::make_unique<VirtualDisplay>(kScreenW, kScreenH);
     ASSERT_FALSE(display_->name().empty()) << "the virtual display did not start";
     if (managed()) {
-      wm_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                      tool_env(), -1, -1);
-      // Managing once it has named itself on the root window.
-      const auto deadline = Clock::now() + 10s;
-      while (
-          Clock::now() < deadline &&
-          run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_env()).find("window id") ==
-              std::string::npos) {
-        std::this_thread::sleep_for(50ms);
+      // Managing once it has named itself on the root window. On a busy machine it has been
+      // seen to exit before managing: it is started again then, up to three times.
+      const auto managing = [this] {
+        return run_tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, tool_env())
+                   .find("window id") != std::string::npos;
+      };
+      for (int attempt = 0; attempt < 3 && !managing(); ++attempt) {
+        wm_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                        tool_env(), -1, -1);
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline && wm_->running() && !managing()) {
+          std::this_thread::sleep_for(50ms);
+        }
       }
-      ASSERT_TRUE(wm_->running()) << "openbox did not start";
+      ASSERT_TRUE(wm_ && wm_->running()) << "openbox did not start";
     }
   }
   void TearDown() override {
