@@ -84,22 +84,15 @@ int print_link(const std::string& path) {
                  std::strerror(reason));
     return 2;
   }
-  std::string source = std::move(*text);
   std::string error;
-  if (host::is_record_link(source)) {
-    auto recording = host::recording_from_link(source, error);
-    if (!recording) {
-      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
-      return 2;
-    }
-    source = std::move(*recording);
-  }
-  const auto script = host::parse_script(source, error);
+  const std::optional<std::string> recording = host::recording_text(*text, error);
+  std::optional<host::Script> script;
+  if (recording) script = host::parse_script(*recording, error);
   if (!script || !host::replay_events(*script, error)) {
     std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
     return 2;
   }
-  std::printf("%s\n", host::record_link_fragment(source).c_str());
+  std::printf("%s\n", host::record_link_fragment(*recording).c_str());
   return 0;
 }
 

@@ -388,6 +388,11 @@ bool is_record_link(std::string_view text) {
   return text.find(kRecordLinkMarker) != std::string_view::npos;
 }
 
+std::optional<std::string> recording_text(std::string_view text, std::string& error) {
+  if (is_record_link(text)) return recording_from_link(text, error);
+  return std::string(text);
+}
+
 std::optional<std::string> recording_from_link(std::string_view link, std::string& error) {
   const size_t marker = link.find(kRecordLinkMarker);
   if (marker == std::string_view::npos) {

@@ -25,6 +25,10 @@ bool is_record_link(std::string_view text);
 // The recording a link carries; nullopt with a one-line reason when it carries none.
 std::optional<std::string> recording_from_link(std::string_view link, std::string& error);
 
+// The recording a text holds: the text itself, or the recording its link carries (nullopt with
+// the reason when a link carries none).
+std::optional<std::string> recording_text(std::string_view text, std::string& error);
+
 // "#replay=DATA" for a recording: appended to the page's address, it is a link to the game.
 std::string record_link_fragment(std::string_view recording);
 

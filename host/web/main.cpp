@@ -36,14 +36,10 @@ bool g_ended = false;
 // A recording's events, or nullopt with the reason (its line number first) in `error`.
 std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
                                                                  std::string& error) {
-  std::string text = source;
   // A shared link carries the recording compressed; it is read as the native program reads it.
-  if (sg::host::is_record_link(text)) {
-    auto recording = sg::host::recording_from_link(text, error);
-    if (!recording) return std::nullopt;
-    text = std::move(*recording);
-  }
-  const auto script = sg::host::parse_script(text, error);
+  const auto recording = sg::host::recording_text(source, error);
+  if (!recording) return std::nullopt;
+  const auto script = sg::host::parse_script(*recording, error);
   if (!script) return std::nullopt;
   return sg::host::replay_events(*script, error);
 }
