@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 
 namespace sg::app {
 namespace {

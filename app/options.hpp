@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/speaker.hpp"
-#include "host/window_rect.hpp"
+#include "host/picture/window_rect.hpp"
+#include "host/sound/speaker.hpp"
 #include "machine/clock.hpp"
 #include "machine/host.hpp"
 

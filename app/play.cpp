@@ -12,14 +12,13 @@
 namespace sg::app {
 
 int play(machine::Machine& machine, machine::Host& host, game::GameState& state,
-         host::Recorder* recorder, platform::Platform** running) {
+         host::Recorder* recorder) {
   std::unique_ptr<platform::Platform> platform;
   int status = 0;
   bool ended = false;
   try {
     try {
       platform = std::make_unique<platform::Platform>(machine, host);
-      if (running) *running = platform.get();
       game::program_start(*platform, state);
     } catch (const platform::FatalError& error) {
       std::fprintf(stderr, "skyward-guard: %s in %s\n", platform::fault_message(error.fault),
@@ -34,7 +33,6 @@ int play(machine::Machine& machine, machine::Host& host, game::GameState& state,
     if (recorder && !ended) recorder->quit();
     status = exit.exit_status != 0 ? exit.exit_status : status;
   }
-  if (running) *running = nullptr;
   machine.tones.stop_all();
   return status;
 }

@@ -2,22 +2,16 @@
 #pragma once
 
 #include "game/state.hpp"
-#include "host/record.hpp"
+#include "host/recording/record.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
-
-namespace sg::platform {
-struct Platform;
-}
 
 namespace sg::app {
 
 // Runs the program on the host until it ends, and returns the exit status: 0, 1 after a fatal
 // error, or the status a host ended it with. A run ended from outside is marked in the recording
 // (when there is one) so that a replay stops at the same point. The sound is stopped at the end.
-// `running`, where given, points at the services while the program runs (the page asks them what
-// the program waits for) and is null again once it has ended.
 int play(machine::Machine& machine, machine::Host& host, game::GameState& state,
-         host::Recorder* recorder, platform::Platform** running = nullptr);
+         host::Recorder* recorder);
 
 }  // namespace sg::app

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 
 namespace sg::app {
 namespace {

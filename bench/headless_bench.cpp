@@ -8,7 +8,7 @@
 #include "game/flow/program.hpp"
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 #include "machine/machine.hpp"
 #include "platform/platform.hpp"
 

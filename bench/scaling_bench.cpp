@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 #include "machine/render.hpp"
 #include "machine/video.hpp"
 

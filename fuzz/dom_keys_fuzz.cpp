@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "fuzz_platform.hpp"
-#include "host/dom_keys.hpp"
+#include "host/keys/dom_keys.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sg::host;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_platform.hpp"
-#include "host/record.hpp"
-#include "host/script.hpp"
+#include "host/recording/record.hpp"
+#include "host/recording/script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sg::host;

@@ -1,7 +1,7 @@
 // Fuzzes the headless script reader: a script or an error naming its line.
 #include <cstdlib>
 
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

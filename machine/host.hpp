@@ -23,6 +23,10 @@ struct ProgramExit : std::runtime_error {
 // The period of a battle pass unless the command line asks for another.
 constexpr int64_t kDefaultPassPeriodUs = 40'000;
 
+// What the program waits for at a prompt, for a host that offers keys to tap (the page's touch
+// keys, a tap on the picture for "any key"). Nothing while it plays or draws.
+enum class KeyWait : uint8_t { None, AnyKey, Number, Digit, YesNo };
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -56,6 +60,9 @@ class Host {
 
   // The operating system's time of day, with hundredths, at this moment.
   virtual TimeOfDay time_of_day() = 0;
+
+  // Called when a prompt starts or stops waiting for a key, with what it now waits for.
+  virtual void key_wait_changed(KeyWait /*wait*/) {}
 
   // Called once when the program ends on its own, after the sound has been stopped.
   virtual void program_ended() {}

@@ -10,15 +10,20 @@
 
 namespace sg::platform {
 
-// Marks what the program waits for while a prompt runs; the mark before comes back after it.
+// Marks what the program waits for while a prompt runs, and tells the host; the mark before comes
+// back after it.
 class KeyWaitScope {
  public:
-  KeyWaitScope(Platform& p, KeyWait wait) : p_(p), before_(p.key_wait) { p.key_wait = wait; }
-  ~KeyWaitScope() { p_.key_wait = before_; }
+  KeyWaitScope(Platform& p, KeyWait wait) : p_(p), before_(p.key_wait) { mark(wait); }
+  ~KeyWaitScope() { mark(before_); }
   KeyWaitScope(const KeyWaitScope&) = delete;
   KeyWaitScope& operator=(const KeyWaitScope&) = delete;
 
  private:
+  void mark(KeyWait wait) {
+    p_.key_wait = wait;
+    p_.host.key_wait_changed(wait);
+  }
   Platform& p_;
   KeyWait before_;
 };

@@ -13,9 +13,7 @@
 
 namespace sg::platform {
 
-// What the program waits for at a prompt, for a host that offers keys to tap (the page's touch
-// keys, a tap on the picture for "any key"). Nothing while it plays or draws.
-enum class KeyWait : uint8_t { None, AnyKey, Number, Digit, YesNo };
+using machine::KeyWait;
 
 struct Platform {
   // Brings the services up in their program-start state (start_screen).

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <limits>
 
-#include "host/output.hpp"
-#include "host/record.hpp"
+#include "host/picture/output.hpp"
+#include "host/recording/record.hpp"
 #include "machine/render.hpp"
 #include "machine/stop.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 

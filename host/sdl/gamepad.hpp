@@ -1,5 +1,5 @@
 // What a game controller types in the window: SDL's buttons and axes in the shared pad map's
-// terms (host/gamepad.hpp), which decides the keys.
+// terms (host/keys/gamepad.hpp), which decides the keys.
 #pragma once
 
 #include <SDL.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/gamepad.hpp"
+#include "host/keys/gamepad.hpp"
 
 namespace sg::host {
 

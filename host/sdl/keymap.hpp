@@ -1,6 +1,6 @@
 // The window's keyboard events in the shared key map's terms: SDL's key codes and modifiers turned
-// into key presses and modifier bits, as host/dom_keys.hpp turns the page's; the shared key map
-// (host/keymap.hpp) decides what they type and which are the window's own keys.
+// into key presses and modifier bits, as host/keys/dom_keys.hpp turns the page's; the shared key
+// map (host/keys/keymap.hpp) decides what they type and which are the window's own keys.
 #pragma once
 
 #include <SDL.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keymap.hpp"
+#include "host/keys/keymap.hpp"
 #include "machine/key_buffer.hpp"
 
 namespace sg::host {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 #include "machine/render.hpp"
 
 namespace sg::host {

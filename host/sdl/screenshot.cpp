@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 
 namespace sg::host {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/speaker.hpp"
+#include "host/sound/speaker.hpp"
 #include "machine/tone_player.hpp"
 
 namespace sg::host {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/key_repeat.hpp"
-#include "host/real_time.hpp"
-#include "host/scaling.hpp"
+#include "host/keys/key_repeat.hpp"
+#include "host/picture/scaling.hpp"
+#include "host/real_time/real_time.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/pads.hpp"
 #include "host/sdl/painter.hpp"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/record.hpp"
-#include "host/scaling.hpp"
-#include "host/speaker.hpp"
-#include "host/window_rect.hpp"
+#include "host/picture/scaling.hpp"
+#include "host/picture/window_rect.hpp"
+#include "host/recording/record.hpp"
+#include "host/sound/speaker.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 

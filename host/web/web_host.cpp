@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/sound_clock.hpp"
+#include "host/sound/sound_clock.hpp"
 #include "host/web/page.hpp"
 
 namespace sg::host {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host/gamepad.hpp"
-#include "host/real_time.hpp"
-#include "host/record.hpp"
-#include "host/sound_clock.hpp"
-#include "host/speaker.hpp"
+#include "host/keys/gamepad.hpp"
+#include "host/real_time/real_time.hpp"
+#include "host/recording/record.hpp"
+#include "host/sound/sound_clock.hpp"
+#include "host/sound/speaker.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
@@ -51,6 +51,9 @@ class WebHost final : public RealTimeHost {
   const std::deque<LoggedTone>& tone_log() const { return tone_log_; }
   // Shows the picture as the program left it (once it has ended).
   void show_last_picture() { present(now_us()); }
+  // What the program waits for at its prompt (the page offers the keys for it).
+  machine::KeyWait key_wait() const { return key_wait_; }
+  void key_wait_changed(machine::KeyWait wait) override { key_wait_ = wait; }
 
  private:
   int64_t raw_us() const override;
@@ -82,6 +85,8 @@ class WebHost final : public RealTimeHost {
   std::vector<float> block_;
   int64_t sound_awake_until_us_ = 0;
   std::deque<LoggedTone> tone_log_;
+
+  machine::KeyWait key_wait_ = machine::KeyWait::None;
 
   // Presenting.
   machine::Frame frame_;

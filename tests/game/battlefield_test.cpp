@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/support/battle_fixture.hpp"
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 #include "machine/render.hpp"
 #include "platform/numbers.hpp"
 

@@ -1,6 +1,6 @@
 // The browser's keyboard events as PC key pairs: the same keys as the window's, from DOM codes
 // and key names, with the layout's character for printable keys.
-#include "host/dom_keys.hpp"
+#include "host/keys/dom_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/headless/headless_host.hpp"
-#include "host/output.hpp"
-#include "host/script.hpp"
+#include "host/picture/output.hpp"
+#include "host/recording/script.hpp"
 #include "machine/machine.hpp"
 #include "support/files.hpp"
 

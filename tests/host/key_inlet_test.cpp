@@ -1,6 +1,6 @@
 // The real-time hosts' way into the key buffer: live keys, a recording's keys by the count of
 // key reads, the hand-over between them, and what the recorder is told.
-#include "host/key_inlet.hpp"
+#include "host/keys/key_inlet.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Who owns a pause: a pause is undone only by what caused it (or by the player).
-#include "host/pause.hpp"
+#include "host/real_time/pause.hpp"
 
 #include <gtest/gtest.h>
 

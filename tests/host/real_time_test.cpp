@@ -1,5 +1,5 @@
 // The real-time hosts' clock and pass pacing.
-#include "host/real_time.hpp"
+#include "host/real_time/real_time.hpp"
 
 #include <gtest/gtest.h>
 

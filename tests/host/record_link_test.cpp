@@ -1,7 +1,7 @@
 // A recorded game as a link: base64url, our DEFLATE writer and reader against each other and
 // against streams another compressor made, hostile streams refused within bounds, and links read
 // as the native program and the page read them.
-#include "host/record_link.hpp"
+#include "host/recording/record_link.hpp"
 
 #include <gtest/gtest.h>
 

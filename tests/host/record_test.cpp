@@ -1,7 +1,7 @@
 // Recorded games: what a recording holds, how the headless host plays one back exactly (each
 // time of day as recorded, the run going on to the program's own end), and a scripted game
 // recorded and replayed by the real program with the same end.
-#include "host/record.hpp"
+#include "host/recording/record.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 
 #include "app/options.hpp"
 #include "host/headless/headless_host.hpp"
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 #include "machine/machine.hpp"
 #include "support/files.hpp"
 

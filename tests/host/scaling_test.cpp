@@ -1,6 +1,6 @@
 // The one-step sharp enlargement of the frame: its tables, and its picture against the two steps
 // it replaces (a whole-number nearest-neighbour enlargement, then a smooth step down to size).
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 
 #include <gtest/gtest.h>
 

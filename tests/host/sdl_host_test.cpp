@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/record.hpp"
+#include "host/recording/record.hpp"
 #include "host/sdl/overlay.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/support/sdl_events.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/support/sdl_events.hpp"
 #include "machine/machine.hpp"

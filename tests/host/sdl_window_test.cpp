@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 #include "host/support/x_display.hpp"
 #include "support/files.hpp"
 

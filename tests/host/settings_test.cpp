@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/options.hpp"
-#include "host/key_repeat.hpp"
+#include "host/keys/key_repeat.hpp"
 #include "machine/scan_codes.hpp"
 #include "support/files.hpp"
 

@@ -1,6 +1,6 @@
 // How much sound the page's host renders and sends at each look: no drift from the clock it
 // plays on, the lead kept ahead of the audio output, nothing sent that is already too late.
-#include "host/sound_clock.hpp"
+#include "host/sound/sound_clock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The speaker rendered as sound, as every host plays it: tones on the sample clock, checked by
 // listening to the samples (pitch from zero crossings, lengths from the envelope).
-#include "host/speaker.hpp"
+#include "host/sound/speaker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"
 #include "platform/platform.hpp"

@@ -17,7 +17,7 @@
 
 #include "game/flow/program.hpp"
 #include "game/state.hpp"
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 #include "machine/machine.hpp"
 #include "platform/platform.hpp"
 #include "support/files.hpp"

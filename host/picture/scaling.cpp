@@ -1,5 +1,5 @@
 // The geometry of the picture in the window, and the one step that enlarges it there.
-#include "host/scaling.hpp"
+#include "host/picture/scaling.hpp"
 
 #include <algorithm>
 #include <cmath>

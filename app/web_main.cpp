@@ -10,16 +10,15 @@
 
 #include "app/play.hpp"
 #include "game/state.hpp"
-#include "host/dom_keys.hpp"
-#include "host/output.hpp"
-#include "host/read_file.hpp"
-#include "host/record.hpp"
-#include "host/record_link.hpp"
-#include "host/script.hpp"
+#include "host/keys/dom_keys.hpp"
+#include "host/picture/output.hpp"
+#include "host/recording/read_file.hpp"
+#include "host/recording/record.hpp"
+#include "host/recording/record_link.hpp"
+#include "host/recording/script.hpp"
 #include "host/web/page.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
-#include "platform/platform.hpp"
 
 namespace {
 
@@ -30,7 +29,6 @@ constexpr const char* kRecordingPath = "/recording.txt";
 // The page calls in only while the program runs or after it has ended; these live for good.
 sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
-sg::platform::Platform* g_platform = nullptr;  // while the program runs
 bool g_ended = false;
 
 // A recording's events, or nullopt with the reason (its line number first) in `error`.
@@ -75,7 +73,7 @@ int main() {
   host.emplace(machine, std::move(options));
   g_host = &*host;
   static sg::game::GameState state;
-  const int status = sg::app::play(machine, *host, state, recorder.get(), &g_platform);
+  const int status = sg::app::play(machine, *host, state, recorder.get());
   g_ended = true;
   // Whatever the game left on the screen stays on the canvas.
   host->show_last_picture();
@@ -133,7 +131,7 @@ EMSCRIPTEN_KEEPALIVE void sg_web_page_hidden(int hidden) {
 // What the program waits for at a prompt (the page offers the keys for it, and takes a tap on
 // the picture for "any key"): 0 nothing (it plays), 1 any key, 2 a number, 3 a digit, 4 Y or N.
 EMSCRIPTEN_KEEPALIVE int sg_web_key_wait() {
-  return g_platform && !g_ended ? static_cast<int>(g_platform->key_wait) : 0;
+  return g_host && !g_ended ? static_cast<int>(g_host->key_wait()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int sg_web_paused() {
   return g_host && g_host->paused() ? 1 : 0;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/key_inlet.hpp"
-#include "host/pause.hpp"
-#include "host/record.hpp"
+#include "host/keys/key_inlet.hpp"
+#include "host/real_time/pause.hpp"
+#include "host/recording/record.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
 #include "machine/render.hpp"

@@ -1,5 +1,5 @@
 // DOM key codes and key names to the shared key map's key presses.
-#include "host/dom_keys.hpp"
+#include "host/keys/dom_keys.hpp"
 
 #include <array>
 #include <utility>

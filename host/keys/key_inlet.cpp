@@ -1,5 +1,5 @@
 // The key buffer's inlet for the window and the page: live keys or a recording's, recorded.
-#include "host/key_inlet.hpp"
+#include "host/keys/key_inlet.hpp"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The picture a real-time host rendered last, with the blink phases it was rendered in; the
 // waits every real-time host makes alike.
-#include "host/real_time.hpp"
+#include "host/real_time/real_time.hpp"
 
 namespace sg::host {
 

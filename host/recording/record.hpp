@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 #include "machine/clock.hpp"
 #include "machine/key_buffer.hpp"
 

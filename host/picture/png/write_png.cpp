@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 
 namespace sg::host {
 

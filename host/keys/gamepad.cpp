@@ -1,7 +1,7 @@
 // A game controller's buttons and sticks as key presses.
-#include "host/gamepad.hpp"
+#include "host/keys/gamepad.hpp"
 
-#include "host/keymap.hpp"
+#include "host/keys/keymap.hpp"
 #include "machine/scan_codes.hpp"
 
 namespace sg::host {

@@ -1,11 +1,11 @@
 // The PC keyboard's codes for a host's keys, as the firmware's keyboard service reports them.
-#include "host/keymap.hpp"
+#include "host/keys/keymap.hpp"
 
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "host/output.hpp"
+#include "host/picture/output.hpp"
 #include "machine/scan_codes.hpp"
 
 namespace sg::host {

@@ -1,5 +1,5 @@
 // The host's own repeat of held keys.
-#include "host/key_repeat.hpp"
+#include "host/keys/key_repeat.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // A whole file read into memory.
-#include "host/read_file.hpp"
+#include "host/recording/read_file.hpp"
 
 #include <cerrno>
 #include <cstdio>

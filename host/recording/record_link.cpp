@@ -1,5 +1,5 @@
 // A recorded game as a link: base64url, and a small raw DEFLATE writer and reader of our own.
-#include "host/record_link.hpp"
+#include "host/recording/record_link.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The speaker as sound: the tone player runs on a count of samples and its speaker is rendered
 // as a band-limited square wave.
-#include "host/speaker.hpp"
+#include "host/sound/speaker.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Headless scripts: parsing of the commands and of key names.
-#include "host/script.hpp"
+#include "host/recording/script.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "host/keymap.hpp"
+#include "host/keys/keymap.hpp"
 #include "machine/clock.hpp"
 #include "machine/scan_codes.hpp"
 

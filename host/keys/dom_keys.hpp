@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/keymap.hpp"
+#include "host/keys/keymap.hpp"
 #include "machine/key_buffer.hpp"
 
 namespace sg::host {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/record.hpp"
+#include "host/recording/record.hpp"
 #include "machine/clock.hpp"
 #include "machine/key_buffer.hpp"
 

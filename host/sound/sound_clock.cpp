@@ -1,5 +1,5 @@
 // The sound a host renders at each look, from the clock it plays on.
-#include "host/sound_clock.hpp"
+#include "host/sound/sound_clock.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-// Pixel dumps and the text grid as UTF-8 (PNG pictures are in host/png).
-#include "host/output.hpp"
+// Pixel dumps and the text grid as UTF-8 (PNG pictures are in host/picture/png).
+#include "host/picture/output.hpp"
 
 #include <cerrno>
 #include <cstdio>

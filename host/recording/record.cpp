@@ -1,5 +1,5 @@
 // Recorded games: writing them, and reading them back for the window.
-#include "host/record.hpp"
+#include "host/recording/record.hpp"
 
 #include <sys/stat.h>
 

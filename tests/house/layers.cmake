@@ -1,0 +1,28 @@
+# The layers go one way down: machine < platform < game < host < app. A file may include its own
+# layer and those below it, never one above; and only the window's host and the program know SDL.
+# Run as: cmake -DROOT=<source tree> -P layers.cmake (fails with every offending line named).
+set(layers machine platform game host app)
+set(problems "")
+foreach(layer IN LISTS layers)
+  list(FIND layers ${layer} own_rank)
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.hpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
+        list(FIND layers ${CMAKE_MATCH_1} rank)
+        if(rank GREATER own_rank)
+          string(APPEND problems "  ${file} (${layer}) reaches up to ${CMAKE_MATCH_1}: ${line}\n")
+        endif()
+      endif()
+      if(line MATCHES "#[ \t]*include[ \t]*<SDL" AND NOT file MATCHES "^(host/sdl|app)/")
+        string(APPEND problems "  ${file} knows SDL, which only host/sdl and app may: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Includes that break the layers (machine < platform < game < host < app):\n"
+                      "${problems}")
+endif()
+message(STATUS "Every include goes to its own layer or one below it.")
