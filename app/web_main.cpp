@@ -133,8 +133,19 @@ EMSCRIPTEN_KEEPALIVE void sg_web_page_hidden(int hidden) {
 EMSCRIPTEN_KEEPALIVE int sg_web_key_wait() {
   return g_host && !g_ended ? static_cast<int>(g_host->key_wait()) : 0;
 }
+// Whether the program is paused, and by whom: 0 not paused, 1 by the player (who alone ends it),
+// 2 while the player looks away (a hidden tab, or the page's menu or a panel over the game).
 EMSCRIPTEN_KEEPALIVE int sg_web_paused() {
-  return g_host && g_host->paused() ? 1 : 0;
+  if (!g_host) return 0;
+  switch (g_host->pause_cause()) {
+    case sg::host::PauseOwner::Cause::Player:
+      return 1;
+    case sg::host::PauseOwner::Cause::Away:
+      return 2;
+    case sg::host::PauseOwner::Cause::None:
+      break;
+  }
+  return 0;
 }
 
 // The text grid as UTF-8, 25 rows each ended by a newline.

@@ -16,7 +16,7 @@
 //   window.sgTest.listen(), heard() what the worklet plays from now on: its first and last frame
 //                                  not silent, and the page's time when the first was played
 //   window.sgTest.failure          why the game could not start (file, no-wasm, fetch, compile,
-//                                  stopped), or null; #failure says it on the page
+//                                  script, stopped), or null; #failure says it on the page
 //   window.sgTest.replaying        true while the page shows that a recording plays
 // The canvas is #screen; the touch keys are buttons with data-key (the script key name they
 // type); #ended says the program has ended; #sound-notice asks for a gesture; the toolbar's
@@ -62,6 +62,10 @@
       'skyward-guard.wasm was loaded but could not be compiled or linked: it may be damaged, or ' +
       'come from another build than skyward-guard.js.',
       'Reload the page; if it goes on, build the site again ("make web") and copy the whole folder.'],
+    script: ['The game\'s program does not start',
+      'A script of the page (skyward-guard.js or one in page/) was loaded but did not run: it may ' +
+      'be damaged, cut short, or come from another build than the rest of the site.',
+      'Reload the page; if it goes on, build the site again ("make web") and copy the whole folder.'],
     stopped: ['The game stopped with an error',
       'Reload the page to start it again.'],
   };
@@ -105,16 +109,24 @@
   if (location.protocol === 'file:') failStart('file', '');
   else if (typeof WebAssembly !== 'object') failStart('no-wasm', '');
 
-  // A script of the site that cannot be loaded (the page's modules, the module's script).
+  // A script of the site that cannot be loaded (the page's modules, the module's script); the
+  // first error a script of the site throws as it runs, kept to say with its failure.
+  window.sgScriptError = '';
   window.addEventListener('error', (e) => {
     const target = e.target;
     if (target && target.tagName === 'SCRIPT') {
       failStart('fetch', `${target.getAttribute('src')} could not be loaded`);
+    } else if (e.message && !window.sgScriptError && !window.sgPageRan) {
+      window.sgScriptError = `${e.message} (${String(e.filename).split('/').pop()}:${e.lineno})`;
+    } else if (e.message && !window.sgScriptError && /skyward-guard\.js$/.test(e.filename || '')) {
+      window.sgScriptError = `${e.message} (skyward-guard.js:${e.lineno})`;
     }
   }, true);
   // The page's modules have run by the time the document is parsed (they are deferred); if they
   // have not, one of them could not be loaded or failed as it ran.
   document.addEventListener('DOMContentLoaded', () => {
-    if (!window.sgPageRan) failStart('fetch', 'the page\'s scripts (page/*.js) did not run');
+    if (!window.sgPageRan) {
+      failStart('script', window.sgScriptError || 'the page\'s scripts (page/*.js) did not run');
+    }
   });
 })();

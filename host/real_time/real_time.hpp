@@ -158,6 +158,7 @@ class RealTimeHost : public machine::Host {
   }
 
   bool paused() const { return pause_.paused(); }
+  PauseOwner::Cause pause_cause() const { return pause_.cause(); }
   // The player's pause control, and the player looking away and back (a pause taken while
   // away ends on coming back; the player's own lasts until the player ends it).
   void toggle_pause() {

@@ -32,8 +32,12 @@ function gameHasKeys() {
   const at = document.activeElement;
   return !at || at === canvas || at === document.body;
 }
+// The focus frame shows where the keyboard moved the focus (Tab, F6), not where a click or the
+// page put it.
+const showsFocus = (shown) => document.body.classList.toggle('key-focus', shown);
 window.addEventListener('keydown', (e) => {
   gesture();
+  if (e.key === 'Tab' || e.key === PAGE_SWITCH_KEY) showsFocus(true);
   if (e.key === PAGE_SWITCH_KEY && !e.ctrlKey && !e.altKey && !e.metaKey) {
     e.preventDefault();
     if (gameHasKeys()) toPageControls();
@@ -57,4 +61,7 @@ window.addEventListener('keydown', (e) => {
   else if (result === PAGE_SCREENSHOT) screenshot();
   else if (result === PAGE_PAUSE) togglePause();
 });
-window.addEventListener('pointerdown', gesture);
+window.addEventListener('pointerdown', () => {
+  showsFocus(false);
+  gesture();
+});

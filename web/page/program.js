@@ -49,11 +49,32 @@ export function typeKeyName(name) {
   return typed;
 }
 
-// The module owns the pause: the player's pause button (or key) pauses or ends any pause; a
-// hidden tab pauses, and showing it again ends only that pause.
+// The module owns the pause and says who took it: the player's pause button (or key, or a pad's
+// guide button) pauses or ends any pause; a hidden tab, the page's menu or a panel over the game
+// pause as the player looking away, and their going ends only that pause.
+const PAUSED_BY_PLAYER = 1, PAUSED_AWAY = 2;
+const pausedBy = () => (state.running ? Module._sg_web_paused() : 0);
+
 export function togglePause() {
   if (!state.running) return;
   Module._sg_web_toggle_pause();
+  wakeSoon();
+  showPaused();
+}
+// The pause button: under the menu or a panel (which hold the game already) it takes or ends
+// the player's own pause, which outlasts them; the game stays held while they are open.
+export function pauseButton() {
+  if (!state.running) return;
+  const by = pausedBy();
+  if (state.covered && by === PAUSED_AWAY) {
+    Module._sg_web_toggle_pause();  // the hold ends...
+    Module._sg_web_toggle_pause();  // ...and the player's pause begins
+  } else if (state.covered && by === PAUSED_BY_PLAYER) {
+    Module._sg_web_toggle_pause();
+    Module._sg_web_page_hidden(1);  // still held while the menu or panel is open
+  } else {
+    Module._sg_web_toggle_pause();
+  }
   wakeSoon();
   showPaused();
 }
@@ -63,12 +84,17 @@ export function pageHidden(hidden) {
   wakeSoon();
   showPaused();
 }
-const isPaused = () => state.running && Module._sg_web_paused() === 1;
-// The pause as the page shows it (a gamepad's guide button pauses from inside the module).
+// The pause as the page shows it (a gamepad's guide button pauses from inside the module): the
+// button says what it does, the notice why the game stands still.
 export function showPaused() {
-  const paused = isPaused();
-  $('paused').hidden = !paused;
+  const by = pausedBy();
+  const players = by === PAUSED_BY_PLAYER || (by === PAUSED_AWAY && !state.covered);
+  const notice = $('paused');
+  notice.hidden = by === 0;
+  notice.textContent = players
+    ? 'Paused: Pause, the pause button or a gamepad\'s guide button resumes'
+    : `Paused while the ${state.covered} is open`;
   const button = $('btn-pause');
-  button.textContent = paused ? 'Resume' : 'Pause';
-  button.setAttribute('aria-pressed', paused ? 'true' : 'false');
+  button.textContent = players ? 'Resume' : 'Pause';
+  button.setAttribute('aria-pressed', players ? 'true' : 'false');
 }

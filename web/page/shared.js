@@ -5,11 +5,12 @@ export const $ = (id) => document.getElementById(id);
 export const canvas = $('screen');
 export const stage = $('stage');
 
-// The module's runtime is up; the program has ended; the game could not start at all (said by
-// the page's first script, skyward-guard-page.js).
+// The module's runtime is up; the program has ended; what covers the game and holds it ('menu',
+// 'panel' or ''); the game could not start at all (said by the page's first script).
 export const state = {
   running: false,
   ended: false,
+  covered: '',
   get startFailed() { return window.sgTest.failure !== null; },
 };
 

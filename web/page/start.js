@@ -29,7 +29,10 @@ function compileProgram() {
   return compiled;
 }
 
+// Whether the module's script, as it ran, asked for the program (the first thing it does).
+let programAsked = false;
 function instantiateWasm(imports, receive) {
+  programAsked = true;
   if (state.startFailed) return {};  // said already (opened from a file, say): nothing to load
   compileProgram()
     .then((module) => WebAssembly.instantiate(module, imports).then((instance) => [instance, module]))
@@ -39,13 +42,26 @@ function instantiateWasm(imports, receive) {
   return {};
 }
 
-// The module's script, added to the page (again for each start); if it cannot be loaded, that
+// The module's script, added to the page (again for each start); if it cannot be loaded, or
+// runs without asking for its program (damaged, cut short, another file under its name), that
 // is said.
 function loadModuleScript() {
+  programAsked = false;
   const script = document.createElement('script');
   script.src = 'skyward-guard.js';
   script.addEventListener('error', () => failStart('fetch', 'skyward-guard.js could not be loaded'));
+  script.addEventListener('load', () => {
+    if (!programAsked) failStart('script', window.sgScriptError || 'skyward-guard.js ran but did not start the game');
+  });
   document.body.appendChild(script);
+}
+
+// Once the program has ended, what could do nothing more is disabled (and looks it); the end
+// notice offers to start again. A new start gives them back.
+const DEAD_WHEN_ENDED = '#btn-pause, #btn-shot, #touch button';
+function showEnded(ended) {
+  document.body.classList.toggle('program-ended', ended);
+  for (const button of document.querySelectorAll(DEAD_WHEN_ENDED)) button.disabled = ended;
 }
 
 function ended(status) {
@@ -56,6 +72,8 @@ function ended(status) {
   $('ended').querySelector('p').textContent =
     status === 0 ? 'The program has ended.' : `The program has ended (status ${status}).`;
   showSoundState();
+  showEnded(true);
+  $('paused').hidden = true;
   $('btn-restart').focus();
 }
 
@@ -90,6 +108,7 @@ function restartModule(replay) {
   Object.assign(test, { ready: false, ended: false, exitStatus: null });
   $('ended').hidden = true;
   $('paused').hidden = true;
+  showEnded(false);
   showReplayBanner(false);
   if (audio.clear) audio.clear();
   setPendingReplay(replay);

@@ -1,8 +1,8 @@
 // The page's own buttons beside the game: full screen, pause, the picture as a PNG and the game
 // as a recording (saved as files, or shared where the browser shares files).
 import { $, canvas, state } from './shared.js';
-import { togglePause } from './program.js';
-import { closeMenu, playerPauses } from './panels.js';
+import { pauseButton } from './program.js';
+import { closeMenu } from './panels.js';
 import { fit } from './picture.js';
 
 export function download(blob, name) {
@@ -45,6 +45,12 @@ export function toggleFullscreen() {
     root.requestFullscreen().then(() => {
       // Esc launches: where the browser allows it, it stays the game's in full screen.
       if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']);
+      // A phone turns to landscape, where the picture is largest, if the browser lets the page
+      // ask (many do only in full screen, some never: then it stays as the player holds it).
+      if (document.body.classList.contains('touch') && screen.orientation &&
+          screen.orientation.lock) {
+        screen.orientation.lock('landscape').catch(() => {});
+      }
     }, () => {});
   }
 }
@@ -58,10 +64,7 @@ function showFullscreen() {
 document.addEventListener('fullscreenchange', showFullscreen);
 
 $('btn-fullscreen').addEventListener('click', toggleFullscreen);
-$('btn-pause').addEventListener('click', () => {
-  playerPauses();
-  togglePause();
-});
+$('btn-pause').addEventListener('click', pauseButton);
 $('btn-shot').addEventListener('click', screenshot);
 $('btn-record').addEventListener('click', () => {
   if (!state.running) return;
