@@ -10,8 +10,8 @@ import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import {
-  launchChromium, openGame, pause, repoRoot, runNative, siteAndBrowser, siteDir, startSite,
-  waitForText,
+  graphicsColours, launchChromium, openGame, pause, repoRoot, runNative, siteAndBrowser, siteDir,
+  startSite, waitForText,
 } from './harness.js';
 
 const folders = [];
@@ -234,6 +234,30 @@ test('install: no installability errors; the manifest and its icons; the Install
     assert.deepEqual([manifest.name, manifest.start_url, manifest.scope, manifest.display,
       manifest.theme_color, manifest.background_color],
     ['Skyward Guard', './', './', 'standalone', '#000000', '#000000']);
+    assert.deepEqual([manifest.id, manifest.orientation, typeof manifest.description],
+      ['./', 'any', 'string']);
+    const { errors: manifestErrors } = await session.send('Page.getAppManifest');
+    assert.deepEqual(manifestErrors, [], 'the browser reads the manifest without a complaint');
+    // The screenshots are the game's own picture (only the colours of its graphics palette, its
+    // skyline's brown among them), as large as the manifest says, one wide and one narrow.
+    const palette = graphicsColours(0).map(([r, g, b]) => (r << 16) | (g << 8) | b);
+    const shots = await page.evaluate((list) => Promise.all(list.map(async (shot) => {
+      const image = await createImageBitmap(await (await fetch(shot.src)).blob());
+      const canvas = new OffscreenCanvas(image.width, image.height).getContext('2d');
+      canvas.drawImage(image, 0, 0);
+      const data = canvas.getImageData(0, 0, image.width, image.height).data;
+      const colours = new Set();
+      for (let i = 0; i < data.length; i += 4) colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+      return { form: shot.form_factor, sizes: shot.sizes, size: `${image.width}x${image.height}`,
+        wide: image.width > image.height, colours: [...colours] };
+    })), manifest.screenshots);
+    assert.deepEqual(shots.map((s) => [s.form, s.wide]), [['wide', true], ['narrow', false]]);
+    for (const shot of shots) {
+      assert.equal(shot.size, shot.sizes, `the ${shot.form} screenshot's size`);
+      assert.ok(shot.colours.every((c) => palette.includes(c)) && shot.colours.includes(0xaa5500) &&
+        shot.colours.length >= 2, `the ${shot.form} screenshot should be the game's picture: ` +
+        `colours ${shot.colours.map((c) => c.toString(16))}`);
+    }
     // The icons are the game's drawing: its burst's yellow heart and its skyline's brown, at the
     // SVG's places scaled; outside the rounded tile the plain icons are clear, the maskable one
     // is the game's black to its edges, its drawing inside the safe circle.
@@ -264,8 +288,9 @@ test('install: no installability errors; the manifest and its icons; the Install
     await page.close();
   });
 
-test('start-up failures are said where the picture would be, with what to do', { timeout: 90000 },
+test('start-up failures are said where the picture would be, with what to do', { timeout: 120000 },
   async () => {
+    // `file` names the site's file whose request the case answers (the program's wasm if none).
     const cases = [
       { kind: 'file', url: `file://${siteDir}/index.html`, says: ['file on disk', 'make serve-web'] },
       { kind: 'no-wasm', prepare: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
@@ -276,6 +301,23 @@ test('start-up failures are said where the picture would be, with what to do', {
         says: ['could not be loaded', 'HTTP 404'] },
       { kind: 'compile', intercept: (request) => request.respond({ status: 200, contentType: 'application/wasm',
         body: Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 0x55, 0x55]) }), says: ['does not start', 'compile'] },
+      // The module's script missing, cut short (it stops with a syntax error), or another file
+      // under its name (it runs, and starts nothing): the same panel as for the wasm.
+      { kind: 'fetch', name: 'script-404', file: 'skyward-guard.js',
+        intercept: (request) => request.respond({ status: 404, body: 'gone' }),
+        says: ['could not be loaded', 'skyward-guard.js'] },
+      { kind: 'script', name: 'script-cut', file: 'skyward-guard.js',
+        intercept: (request) => request.respond({ status: 200, contentType: 'text/javascript',
+          body: readFileSync(join(siteDir, 'skyward-guard.js'), 'utf8').slice(0, 5000) }),
+        says: ['does not start', 'skyward-guard.js', 'SyntaxError'] },
+      { kind: 'script', name: 'script-other', file: 'skyward-guard.js',
+        intercept: (request) => request.respond({ status: 200, contentType: 'text/javascript',
+          body: 'window.someOtherScript = true;\n' }),
+        says: ['does not start', 'skyward-guard.js', 'another build'] },
+      // One of the page's own modules missing: none of them runs, and the first script says so.
+      { kind: 'fetch', name: 'page-module-404', file: 'page/keys.js',
+        intercept: (request) => request.respond({ status: 404, body: 'gone' }),
+        says: ['could not be loaded', 'page/main.js'] },
     ];
     for (const c of cases) {
       const context = await shared.chromium.browser.createBrowserContext();
@@ -285,7 +327,9 @@ test('start-up failures are said where the picture would be, with what to do', {
         if (c.prepare) await c.prepare(page);
         if (c.intercept) {
           await page.setRequestInterception(true);
-          page.on('request', (request) => (request.url().endsWith('.wasm') ? c.intercept(request) : request.continue()));
+          const file = `/${c.file || 'skyward-guard.wasm'}`;
+          page.on('request', (request) => (new URL(request.url()).pathname.endsWith(file)
+            ? c.intercept(request) : request.continue()));
         }
         await page.goto(c.url || shared.site.url, { waitUntil: 'load' });
         await page.waitForSelector('#failure:not([hidden])', { timeout: 15000 }).catch(() => {
@@ -309,6 +353,33 @@ test('start-up failures are said where the picture would be, with what to do', {
         assert.ok(shown.box.top >= shown.stage.top && shown.box.bottom <= shown.stage.bottom + 1,
           'the message is where the picture would be');
         await keepShot(page, `failure-${c.name || c.kind}`);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
+test('without JavaScript the page says so where the picture would be, and shows nothing dead',
+  { timeout: 60000 }, async () => {
+    for (const [width, height] of [[390, 844], [1280, 800]]) {
+      const context = await shared.chromium.browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.setJavaScriptEnabled(false);
+        await page.setViewport({ width, height });
+        await page.goto(shared.site.url, { waitUntil: 'load' });
+        const shown = await page.evaluate(() => {
+          const message = document.getElementById('no-script');
+          const box = message.getBoundingClientRect();
+          const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+          return { text: message.innerText, seen: seen(message),
+            inView: box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight && box.right <= innerWidth,
+            others: [...document.querySelectorAll('#screen, #notices, button')].filter(seen)
+              .map((e) => e.id || e.textContent) };
+        });
+        assert.deepEqual({ ...shown, text: /needs JavaScript/.test(shown.text) && /reload/.test(shown.text) },
+          { text: true, seen: true, inView: true, others: [] }, `${width}x${height}: ${shown.text}`);
+        await keepShot(page, `no-javascript-${width}x${height}`);
       } finally {
         await context.close();
       }

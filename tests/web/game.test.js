@@ -382,7 +382,9 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
 
     // The toolbar's pause holds the battle still; pressed again, it goes on.
     const picture = () => page.evaluate(() => Array.from(window.sgTest.pixels()).join(''));
-    // Held once the pass under way has drawn: two looks a fifth of a second apart alike.
+    // Held once the pass under way has drawn: two looks a fifth of a second apart alike. (On a
+    // phone upright the page's buttons are behind Menu; a tap on one closes the menu.)
+    await page.tap('#btn-menu');
     await page.tap('#btn-pause');
     const held = await until(async () => {
       const before = await picture();
@@ -393,6 +395,7 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
 
     // Meanwhile the screenshot button gives the canvas as a PNG of 320x200, pixel for pixel.
     const downloads = await catchDownloads(page);
+    await page.tap('#btn-menu');
     await page.tap('#btn-shot');
     const png = readFileSync(await downloaded(downloads, '.png')).toString('base64');
     rmSync(downloads, { recursive: true, force: true });
@@ -411,6 +414,7 @@ test('touch controls: the handicap typed and edited, a warhead, a launch; pause 
 
     await pause(300);
     assert.ok(held === await picture(), 'the battle should stand still while paused');
+    await page.tap('#btn-menu');
     await page.tap('#btn-pause');
     assert.ok(held !== await until(picture, (now) => now !== held),
       'the battle should go on after the pause');

@@ -1,7 +1,9 @@
 // The page's layouts and controls: axe-core clean at the prompt, in a battle, in the help and at
-// the end notice; every control reached by keyboard alone without a key taken from the game; on
-// touch, buttons a finger can hit and a tap on the picture only where the game waits for any
-// key; in each viewport the picture's size, no scroll, and no jump when notices come and go.
+// the end notice; every control reached by keyboard alone without a key taken from the game; the
+// panels modal dialogs by keyboard; on touch, buttons a finger can hit and a tap on the picture
+// only where the game waits for any key; a phone upright laid out for it, a pause the player
+// chose outlasting the menu; in each viewport the picture's size, every label whole, no scroll,
+// and no jump when notices come and go.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -42,6 +44,11 @@ const measure = (page) => page.evaluate(() => {
       document.body.scrollHeight > innerHeight };
 });
 
+// The buttons shown whose label does not fit in them (cut, or running out of them).
+const cutLabels = (page) => page.$$eval('button', (bs) => bs.filter((b) => b.getClientRects().length &&
+  getComputedStyle(b).visibility === 'visible' &&
+  (b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight)).map((b) => b.id || b.textContent));
+
 // Opens the game in a viewport, as a phone or tablet (touch) or as a desktop.
 async function openIn(width, height, touch) {
   const page = await shared.chromium.browser.newPage();
@@ -68,12 +75,12 @@ test('axe-core finds no violation at the prompt, in a battle, in the help and at
 
     await page.focus('#btn-help');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('#help-panel:not([hidden])');
+    await page.waitForSelector('#help-panel[open]');
     await expectNoViolations(page, 'in the help');
     assert.equal(await page.evaluate(() => window.sgTest && document.getElementById('paused')
       .hidden), false, 'the game stands still while the help covers it');
     await page.keyboard.press('Escape');
-    await page.waitForSelector('#help-panel', { hidden: true });
+    await page.waitForFunction(() => !document.getElementById('help-panel').open);
     await page.keyboard.press('F6');
 
     await waitForText(page, 'ALL CITIES HAVE BEEN DESTROYED', 90000);
@@ -81,6 +88,11 @@ test('axe-core finds no violation at the prompt, in a battle, in the help and at
     await page.keyboard.press('n');
     await page.waitForFunction(() => window.sgTest.ended === true, { timeout: 5000 });
     await page.waitForSelector('#ended:not([hidden])');
+    // What can do nothing more is disabled; the end notice offers to start again, focused.
+    assert.deepEqual(await page.evaluate(() => ({
+      dead: [...document.querySelectorAll('#toolbar button')].filter((b) => b.disabled).map((b) => b.id),
+      focused: document.activeElement.id })),
+    { dead: ['btn-pause', 'btn-shot'], focused: 'btn-restart' }, 'once the program has ended');
     await expectNoViolations(page, 'at the end notice');
     assert.deepEqual(await measure(page), before,
       'the picture should not move when the end notice comes');
@@ -124,7 +136,7 @@ test('keyboard alone: F6 to the buttons and back, Tab through them, none of it t
     assert.equal(await page.$eval('#btn-pause', (b) => b.getAttribute('aria-pressed')), 'false');
     await page.focus('#btn-help');
     await page.keyboard.press('Enter');
-    assert.equal(await page.$eval('#help-panel', (p) => p.hidden), false, 'the help opens');
+    assert.equal(await page.$eval('#help-panel', (p) => p.open), true, 'the help opens');
     assert.ok((await focused()).length > 0 && await page.evaluate(() =>
       document.getElementById('help-panel').contains(document.activeElement)),
     'the focus goes into the help');
@@ -133,7 +145,7 @@ test('keyboard alone: F6 to the buttons and back, Tab through them, none of it t
       assert.ok(helpText.includes(words), `the help should mention "${words}"`);
     }
     await page.keyboard.press('Escape');
-    assert.equal(await page.$eval('#help-panel', (p) => p.hidden), true, 'Esc closes the help');
+    assert.equal(await page.$eval('#help-panel', (p) => p.open), false, 'Esc closes the help');
     // Shift+Tab from the first button reaches the picture; F6 from anywhere on the page too.
     await page.focus('#btn-fullscreen');
     await page.keyboard.down('Shift');
@@ -245,6 +257,7 @@ test('viewports: the picture as large as the layout allows, no scroll, no jump',
     }
     assert.ok(first.width >= 0.6 * Math.min(width, (height * 4) / 3), `${where}: a picture of ` +
       `${first.width}x${first.height} is too small`);
+    assert.deepEqual(await cutLabels(page), [], `${where}: every button's label whole`);
 
     // Notices come and go; the menu and the prompt keys open: the picture stays where it is.
     const steps = [
@@ -261,7 +274,7 @@ test('viewports: the picture as large as the layout allows, no scroll, no jump',
     ];
     if (touch) {
       steps.push(['the prompt keys open', () => page.$eval('#btn-keys', (b) => b.click())]);
-      if (height < 600) steps.push(['the menu opens', () => page.tap('#btn-menu')]);
+      if (height < 600 || height > width) steps.push(['the menu opens', () => page.tap('#btn-menu')]);
     }
     for (const [what, step] of steps) {
       await step();
@@ -269,6 +282,7 @@ test('viewports: the picture as large as the layout allows, no scroll, no jump',
       const now = await measure(page);
       assert.deepEqual(now, first, `${where}: the picture should not move when ${what}`);
     }
+    assert.deepEqual(await cutLabels(page), [], `${where}: every button's label whole, the menu's too`);
     assert.deepEqual(errors, [], `${where}: no errors`);
     await page.close();
   }
@@ -278,8 +292,14 @@ test('full screen: the picture and its keys, and a button to leave it', { timeou
   async () => {
     const { page, errors } = await openIn(844, 390, true);
     const paused = () => page.evaluate(() => window.Module._sg_web_paused());
+    // Full screen asks for landscape where the browser lets it (asked of a stand-in here).
+    await page.evaluate(() => {
+      window.orientationAsked = [];
+      Object.defineProperty(screen.orientation, 'lock', { configurable: true,
+        value: (o) => { window.orientationAsked.push(o); return Promise.resolve(); } });
+    });
     await page.tap('#btn-menu');
-    assert.equal(await paused(), 1, 'the game stands still while the menu covers it');
+    assert.equal(await paused(), 2, 'the game stands still while the menu covers it');
     await page.tap('#btn-fullscreen');
     await page.waitForFunction(() => !!document.fullscreenElement, { timeout: 5000 });
     assert.equal(await paused(), 0, 'and goes on when the menu closes');
@@ -296,10 +316,148 @@ test('full screen: the picture and its keys, and a button to leave it', { timeou
     });
     assert.deepEqual(shown, { label: 'Exit full screen', picture: true, launch: true,
       arrows: true, others: [] }, 'in full screen');
+    assert.deepEqual(await page.evaluate(() => window.orientationAsked), ['landscape'],
+      'full screen on a phone asks for landscape');
     await page.tap('#btn-menu');
     await page.tap('#btn-fullscreen');
     await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
     assert.equal(await page.$eval('#btn-fullscreen', (b) => b.textContent), 'Full screen');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+test('panels are modal dialogs by keyboard: the focus in, at their top, Tab kept inside, Esc ' +
+  'closes them and gives the focus back; the focus frame only where the keyboard put the focus',
+{ timeout: 90000 }, async () => {
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url);
+  await page.setViewport({ width: 1280, height: 800 });
+  await waitForText(page, '5=JUNIOR');
+  await pause(200);
+  // The picture has the focus as the page starts, without a frame; the keyboard's way back to it
+  // (F6 there and back) shows one, a click on it none.
+  const frame = () => page.evaluate(() => ({ focused: document.activeElement.id,
+    outline: getComputedStyle(document.getElementById('screen')).outlineStyle }));
+  assert.deepEqual(await frame(), { focused: 'screen', outline: 'none' }, 'as the page starts');
+  await page.keyboard.press('F6');
+  await page.keyboard.press('F6');
+  assert.deepEqual(await frame(), { focused: 'screen', outline: 'solid' }, 'back by F6');
+  await page.click('#screen');
+  assert.deepEqual(await frame(), { focused: 'screen', outline: 'none' }, 'after a click');
+
+  const look = (id) => page.evaluate((id) => {
+    const panel = document.getElementById(id);
+    const box = panel.getBoundingClientRect();
+    const title = panel.querySelector('h2').getBoundingClientRect();
+    return { open: panel.open, modal: panel.matches(':modal'), inside: panel.contains(document.activeElement),
+      focused: document.activeElement.id || document.activeElement.tagName, scrolled: panel.scrollTop,
+      titleShown: title.top >= box.top && title.bottom <= box.bottom && box.top >= 0,
+      pausedBy: window.Module._sg_web_paused() };
+  }, id);
+  for (const { opener, id } of [{ opener: 'btn-help', id: 'help-panel' },
+    { opener: 'btn-share', id: 'share-panel' }]) {
+    await page.keyboard.press('F6');
+    await page.focus(`#${opener}`);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((id) => document.getElementById(id).open, { timeout: 5000 }, id);
+    await pause(200);
+    const opened = await look(id);
+    assert.deepEqual({ ...opened, focused: undefined },
+      { open: true, modal: true, inside: true, focused: undefined, scrolled: 0, titleShown: true,
+        pausedBy: 2 }, `${id} opens modal, the focus in it, at its top, the game held`);
+    // Round the panel's controls both ways: never out of it.
+    const reached = new Set();
+    for (const shift of [false, true]) {
+      if (shift) await page.keyboard.down('Shift');
+      for (let i = 0; i < 6; ++i) {
+        await page.keyboard.press('Tab');
+        const now = await look(id);
+        assert.ok(now.inside && now.open, `${id}: ${shift ? 'Shift+' : ''}Tab ${i + 1} left ` +
+          `the panel for ${now.focused}`);
+        reached.add(now.focused);
+      }
+      if (shift) await page.keyboard.up('Shift');
+    }
+    assert.ok(reached.size >= 2, `${id}: Tab should go round its controls: ${[...reached]}`);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((id) => !document.getElementById(id).open, { timeout: 5000 }, id);
+    const closed = await look(id);
+    assert.deepEqual([closed.focused, closed.pausedBy], [opener, 0],
+      `Esc closes ${id}, gives the focus back to ${opener} and the game goes on`);
+    await page.keyboard.press('F6');
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a phone upright: the picture the full width at the top, the keys right under it, the ' +
+  'buttons behind Menu, a hint to turn it', { timeout: 90000 }, async () => {
+  for (const [width, height] of [[390, 844], [412, 915], [360, 640]]) {
+    const where = `${width}x${height}`;
+    const { page, errors } = await openIn(width, height, true);
+    await waitForText(page, '5=JUNIOR');
+    await pause(200);
+    const layout = () => page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+      const keys = [...document.querySelectorAll('#touch button')].filter(seen).map(box);
+      return { picture: box(document.getElementById('screen')),
+        keysTop: Math.min(...keys.map((k) => k.top)), keysBottom: Math.max(...keys.map((k) => k.bottom)),
+        toolbar: [...document.querySelectorAll('#toolbar button')].filter(seen).length,
+        menu: seen(document.getElementById('btn-menu')) && box(document.getElementById('btn-menu')),
+        hint: seen(document.getElementById('turn-hint')) && document.getElementById('turn-hint').textContent,
+        hintBox: box(document.getElementById('turn-hint')),
+        notice: box(document.getElementById('sound-notice')),
+        scrolls: document.scrollingElement.scrollHeight > innerHeight };
+    });
+    const seen = await layout();
+    assert.deepEqual({ x: seen.picture.x, y: seen.picture.y, width: seen.picture.width,
+      height: seen.picture.height }, { x: 0, y: 0, width, height: Math.floor((width * 3) / 4) },
+    `${where}: the picture the full width, at the top`);
+    const gap = seen.keysTop - seen.picture.bottom;
+    assert.ok(gap >= 0 && gap <= 16, `${where}: the keys right under the picture (${gap} px)`);
+    assert.equal(seen.toolbar, 0, `${where}: the page's buttons behind Menu`);
+    assert.ok(seen.menu && seen.menu.bottom <= height && seen.menu.top >= seen.keysBottom,
+      `${where}: Menu under the keys, on the screen: ${JSON.stringify(seen.menu)}`);
+    assert.match(seen.hint || '', /Turn the phone.*bigger picture/, `${where}: the hint`);
+    assert.ok(seen.hintBox.bottom <= height && seen.hintBox.top >= seen.keysBottom,
+      `${where}: the hint on the screen`);
+    assert.ok(seen.notice.top >= seen.keysBottom && seen.notice.bottom <= height,
+      `${where}: the notices on the screen, under the keys`);
+    assert.equal(seen.scrolls, false, `${where}: no scroll`);
+    assert.deepEqual(await cutLabels(page), [], `${where}: every label whole`);
+    assert.deepEqual(errors, [], `${where}: no errors`);
+    await page.close();
+  }
+});
+
+test('a pause the player chose outlasts the menu; the menu\'s Pause says what it does',
+  { timeout: 60000 }, async () => {
+    const { page, errors } = await openIn(390, 844, true);
+    await waitForText(page, '5=JUNIOR');
+    const seen = () => page.evaluate(() => ({ by: window.Module._sg_web_paused(),
+      button: document.getElementById('btn-pause').textContent,
+      pressed: document.getElementById('btn-pause').getAttribute('aria-pressed') }));
+    const steps = [
+      ['the menu opens: the game held, Pause pauses', () => page.tap('#btn-menu'),
+        { by: 2, button: 'Pause', pressed: 'false' }],
+      ['Pause in the menu: the menu closes, the player\'s pause stays', () => page.tap('#btn-pause'),
+        { by: 1, button: 'Resume', pressed: 'true' }],
+      ['the menu again: Resume', () => page.tap('#btn-menu'), { by: 1, button: 'Resume', pressed: 'true' }],
+      ['the menu closed by Menu: still paused', () => page.tap('#btn-menu'),
+        { by: 1, button: 'Resume', pressed: 'true' }],
+      ['the menu opens once more', () => page.tap('#btn-menu'), { by: 1, button: 'Resume', pressed: 'true' }],
+      ['Resume: the game goes on as the menu closes', () => page.tap('#btn-pause'),
+        { by: 0, button: 'Pause', pressed: 'false' }],
+      ['the menu opened and closed: the game goes on', async () => {
+        await page.tap('#btn-menu');
+        await page.tap('#btn-menu');
+      }, { by: 0, button: 'Pause', pressed: 'false' }],
+    ];
+    for (const [what, step, expected] of steps) {
+      await step();
+      await pause(100);
+      assert.deepEqual(await seen(), expected, what);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
