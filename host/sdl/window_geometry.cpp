@@ -58,8 +58,7 @@ WindowSize fit_size(WindowSize size, const Area& usable) {
           std::max(1, std::min(size.h, available_h(usable)))};
 }
 
-WindowPoint place_window(WindowSize size, const Area& usable,
-                         std::optional<WindowPoint> wanted) {
+WindowPoint place_window(WindowSize size, const Area& usable, std::optional<WindowPoint> wanted) {
   const int spare_w = available_w(usable) - size.w;
   const int spare_h = available_h(usable) - size.h;
   WindowPoint at = wanted.value_or(WindowPoint{usable.x + spare_w / 2, usable.y + spare_h / 2});

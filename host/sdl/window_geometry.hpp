@@ -42,7 +42,6 @@ WindowSize fit_size(WindowSize size, const Area& usable);
 // (without a window manager, of the window itself). At `wanted` where given, else centred with
 // its frame; moved as little as needed to keep the frame on the usable area, and its top-left
 // there when the window is too large for it, so that the title bar is always on the screen.
-WindowPoint place_window(WindowSize size, const Area& usable,
-                         std::optional<WindowPoint> wanted);
+WindowPoint place_window(WindowSize size, const Area& usable, std::optional<WindowPoint> wanted);
 
 }  // namespace sg::host
