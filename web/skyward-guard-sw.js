@@ -91,6 +91,14 @@ async function forgetOldBuilds() {
   }
 }
 
+// One clean-up at a time: the page's files, fetched together, share the one under way (each a
+// clean-up of its own kept the old worker busy, and held up a new one's taking over).
+let forgetting = null;
+function forgetOldBuildsOnce() {
+  if (!forgetting) forgetting = forgetOldBuilds().finally(() => { forgetting = null; });
+  return forgetting;
+}
+
 self.addEventListener('activate', (event) => event.waitUntil(forgetOldBuilds()));
 
 // A page that finds this build waiting asks for it as it starts, then loads again. A page that
@@ -129,5 +137,5 @@ self.addEventListener('fetch', (event) => {
     if (build !== BUILD) return Response.error();
     return fetch(request);
   })());
-  if (!page) event.waitUntil(forgetOldBuilds());
+  if (!page) event.waitUntil(forgetOldBuildsOnce());
 });

@@ -406,7 +406,7 @@ test('a phone upright: the picture the full width at the top, the keys right und
         menu: seen(document.getElementById('btn-menu')) && box(document.getElementById('btn-menu')),
         hint: seen(document.getElementById('turn-hint')) && document.getElementById('turn-hint').textContent,
         hintBox: box(document.getElementById('turn-hint')),
-        notice: box(document.getElementById('sound-notice')),
+        notices: box(document.getElementById('notices')),
         scrolls: document.scrollingElement.scrollHeight > innerHeight };
     });
     const seen = await layout();
@@ -421,8 +421,9 @@ test('a phone upright: the picture the full width at the top, the keys right und
     assert.match(seen.hint || '', /Turn the phone.*bigger picture/, `${where}: the hint`);
     assert.ok(seen.hintBox.bottom <= height && seen.hintBox.top >= seen.keysBottom,
       `${where}: the hint on the screen`);
-    assert.ok(seen.notice.top >= seen.keysBottom && seen.notice.bottom <= height,
-      `${where}: the notices on the screen, under the keys`);
+    assert.ok(seen.notices.height >= 40 && seen.notices.top >= seen.keysBottom &&
+      seen.notices.bottom <= height, `${where}: the notices' strip on the screen, under the keys: ` +
+      JSON.stringify(seen.notices));
     assert.equal(seen.scrolls, false, `${where}: no scroll`);
     assert.deepEqual(await cutLabels(page), [], `${where}: every label whole`);
     assert.deepEqual(errors, [], `${where}: no errors`);
