@@ -46,7 +46,7 @@ export function closePanels() {
   let closed = closeMenu();
   if (closed && $('toolbar').contains(at)) $('btn-menu').focus();
   let focusWasInside = !at || at === document.body;
-  for (const id of ['help-panel', 'share-panel']) {
+  for (const id of ['help-panel', 'share-panel', 'games-panel']) {
     if (!$(id).hidden) {
       if ($(id).contains(at)) focusWasInside = true;
       $(id).hidden = true;
@@ -54,6 +54,7 @@ export function closePanels() {
     }
   }
   $('btn-help').setAttribute('aria-expanded', 'false');
+  $('btn-games').setAttribute('aria-expanded', 'false');
   if (closed) releasePanel();
   const back = focusBefore;
   focusBefore = null;
@@ -80,7 +81,7 @@ $('btn-menu').addEventListener('click', () => {
   }
 });
 $('btn-help').addEventListener('click', () => openPanel('help-panel', $('btn-help')));
-for (const id of ['btn-help-close', 'btn-share-close']) {
+for (const id of ['btn-help-close', 'btn-share-close', 'btn-games-close']) {
   $(id).addEventListener('click', () => {
     closePanels();
     canvas.focus();
