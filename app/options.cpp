@@ -57,6 +57,18 @@ Recording:
   --link FILE          print the link to the game recorded in FILE ("#replay=...": put it after
                        the page's address), and exit
 
+Your games (each battle that ends, won or lost, with its recording to its end screen):
+  --games              list the kept games best first (date, handicap, warhead size, score,
+                       won or lost, id), and exit
+  --replay-game ID     play the kept game ID as --replay plays a recording (to its end screen)
+  --forget-games       remove every kept game, and exit
+  --keep-games         keep the games of a --headless run too (the window keeps its games
+                       unless the settings file says "keep-games = off")
+  Kept in $XDG_DATA_HOME/skyward-guard/games/ (default ~/.local/share/skyward-guard/games/),
+  one file per game: the best 50 scores and the last 20 games stay, the rest go as new ones
+  come. A replayed game is not kept again. The game's own screens are unchanged: its highest
+  score is still the run's.
+
 Headless options (no window, no audio; a virtual clock driven by a script):
   --headless           run without a window
   --script FILE        the script to run (--headless needs it, or --replay)
@@ -106,6 +118,8 @@ constexpr OptionSpec kOptions[] = {
     {"replay", Takes::Value, false},         {"headless", Takes::Nothing, false},
     {"script", Takes::Value, false},         {"clock", Takes::Value, false},
     {"sound-log", Takes::Value, false},      {"link", Takes::Value, false},
+    {"games", Takes::Nothing, false},        {"forget-games", Takes::Nothing, false},
+    {"replay-game", Takes::Value, false},    {"keep-games", Takes::Nothing, true},
 };
 
 const OptionSpec* find_option(std::string_view name) {
@@ -193,6 +207,9 @@ std::optional<std::string> set_option(std::string_view name, std::string_view v,
     if (name == "headless") o.headless = *on;
     if (name == "scanlines") o.scanlines = *on;
     if (name == "pause-on-focus-loss") o.pause_on_focus_loss = *on;
+    if (name == "games") o.list_games = *on;
+    if (name == "forget-games") o.forget_games = *on;
+    if (name == "keep-games") o.keep_games = *on;
     return std::nullopt;
   }
   if (name == "integer-scaling") {
@@ -223,11 +240,12 @@ std::optional<std::string> set_option(std::string_view name, std::string_view v,
     }
     o.clock = t;
   } else {
-    std::string* target = name == "script"      ? &o.script_path
-                          : name == "sound-log" ? &o.sound_log_path
-                          : name == "record"    ? &o.record_path
-                          : name == "link"      ? &o.link_path
-                                                : &o.replay_path;
+    std::string* target = name == "script"        ? &o.script_path
+                          : name == "sound-log"   ? &o.sound_log_path
+                          : name == "record"      ? &o.record_path
+                          : name == "link"        ? &o.link_path
+                          : name == "replay-game" ? &o.replay_game
+                                                  : &o.replay_path;
     *target = std::string(v);
   }
   return std::nullopt;
@@ -247,11 +265,14 @@ std::optional<std::string> parse_options(int argc, const char* const* argv, Opti
     if (auto error = set_option(spec->name, value, OptionSource::CommandLine, o)) return error;
   }
   if (!o.help && !o.version) {
+    if (!o.replay_game.empty() && (!o.replay_path.empty() || !o.script_path.empty())) {
+      return "--replay-game cannot go with --replay or --script: it names the recording to play";
+    }
     if (!o.script_path.empty() && !o.replay_path.empty()) {
       return "--script and --replay cannot go together: a recording is a script";
     }
-    if (o.headless && o.script_path.empty() && o.replay_path.empty()) {
-      return "--headless needs --script FILE (or --replay FILE)";
+    if (o.headless && o.script_path.empty() && o.replay_path.empty() && o.replay_game.empty()) {
+      return "--headless needs --script FILE (or --replay FILE, or --replay-game ID)";
     }
     if (!o.headless && (!o.script_path.empty() || !o.sound_log_path.empty())) {
       return "--script and --sound-log need --headless";

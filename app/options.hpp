@@ -38,6 +38,11 @@ struct Options {
   std::string record_path;  // write the run as a replayable script
   std::string replay_path;  // play a recorded run
   std::string link_path;    // print the link to a recorded run, and exit
+  // Kept games: list them, forget them, replay one; keep them (default: in the window only).
+  bool list_games = false;
+  bool forget_games = false;
+  std::string replay_game;
+  std::optional<bool> keep_games;
   // Headless.
   bool headless = false;
   std::string script_path;

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/games.hpp"
 #include "app/options.hpp"
 #include "app/play.hpp"
 #include "app/settings.hpp"
@@ -108,6 +111,49 @@ void remember_window(const std::string& path, const SettingsText& read,
 }
 #endif
 
+std::string data_games_folder() {
+  return games_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+// --games: the kept games best first; a damaged one is said and skipped.
+int print_games(const std::string& folder) {
+  const GameList list = list_games(folder);
+  for (const std::string& problem : list.problems) {
+    std::fprintf(stderr, "skyward-guard: %s\n", problem.c_str());
+  }
+  if (list.games.empty()) {
+    std::printf("No games kept yet in %s\n", host::printable(folder).c_str());
+  } else {
+    std::printf("Your games, best first (%s):\n%s", host::printable(folder).c_str(),
+                games_table(list.games).c_str());
+  }
+  return 0;
+}
+
+int forget(const std::string& folder) {
+  std::string error;
+  const int removed = forget_games(folder, error);
+  if (removed < 0) {
+    std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Forgot %d game%s.\n", removed, removed == 1 ? "" : "s");
+  return 0;
+}
+
+// What a host calls as each game ends: the game, with the run's recording so far, in its file.
+std::function<void(const machine::GameEnd&)> game_keeper(const std::string& folder,
+                                                         const host::Recorder& recorder) {
+  return [folder, &recorder](const machine::GameEnd& end) {
+    KeptGame game = game_from_end(end, recorder.text(), std::time(nullptr));
+    std::string error;
+    if (!keep_game(folder, game, error)) {
+      // Said, and the game goes on.
+      std::fprintf(stderr, "skyward-guard: the game was not kept: %s\n", error.c_str());
+    }
+  };
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv) {
@@ -148,6 +194,22 @@ int run(int argc, const char* const* argv) {
   }
 
   if (!options.link_path.empty()) return print_link(options.link_path);
+  const std::string games = data_games_folder();
+  if (options.list_games || options.forget_games || !options.replay_game.empty()) {
+    if (games.empty()) {
+      std::fprintf(stderr, "skyward-guard: no folder for the games: set HOME or XDG_DATA_HOME\n");
+      return 2;
+    }
+    if (options.list_games) return print_games(games);
+    if (options.forget_games) return forget(games);
+    std::string error;
+    const auto path = kept_game_path(games, options.replay_game, error);
+    if (!path) {
+      std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
+      return 2;
+    }
+    options.replay_path = *path;
+  }
   install_signal_handlers();
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;
@@ -182,8 +244,18 @@ int run(int argc, const char* const* argv) {
     }
   }
 
+  // Each game that ends is kept, with the run's recording to its end screen: the file's
+  // recorder when there is one, else one in memory.
+  const bool keep = !games.empty() && options.keep_games.value_or(!options.headless);
+  std::function<void(const machine::GameEnd&)> keeper;
+  if (keep) {
+    if (!recorder) recorder = host::Recorder::in_memory();
+    keeper = game_keeper(games, *recorder);
+  }
+
   if (options.headless) {
     host::HeadlessOptions headless_options;
+    headless_options.game_ended = keeper;
     headless_options.clock = options.clock;
     headless_options.sound_log_path = options.sound_log_path;
     headless_options.pass_period_us = pass_period_us;
@@ -212,6 +284,7 @@ int run(int argc, const char* const* argv) {
   host::WindowLeft left;
   if (!settings_file.empty()) sdl_options.left = &left;
   sdl_options.recorder = recorder.get();
+  sdl_options.game_ended = keeper;
   std::string error;
   if (replay) {
     sdl_options.replay = host::replay_events(*script, error);

@@ -12,7 +12,6 @@
 #include "game/state.hpp"
 #include "host/keys/dom_keys.hpp"
 #include "host/picture/output.hpp"
-#include "host/recording/read_file.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/record_link.hpp"
 #include "host/recording/script.hpp"
@@ -22,14 +21,12 @@
 
 namespace {
 
-// The run is recorded as it goes, in the module's memory file system, for the page's record
-// button to offer.
-constexpr const char* kRecordingPath = "/recording.txt";
-
 // The page calls in only while the program runs or after it has ended; these live for good.
 sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
 bool g_ended = false;
+// The run is recorded as it goes, in memory, for the page to offer and to keep with each game.
+sg::host::Recorder* g_recorder = nullptr;
 
 // A recording's events, or nullopt with the reason (its line number first) in `error`.
 std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
@@ -63,12 +60,17 @@ std::optional<std::vector<sg::host::ReplayEvent>> replay_from_page() {
 int main() {
   static sg::machine::Machine machine;
   g_machine = &machine;
-  std::string error;
-  const std::unique_ptr<sg::host::Recorder> recorder =
-      sg::host::Recorder::open(kRecordingPath, error);
+  // Lives on after main returns: the page may still ask for the recording.
+  static const std::unique_ptr<sg::host::Recorder> recorder = sg::host::Recorder::in_memory();
+  g_recorder = recorder.get();
   sg::host::WebOptions options;
   options.recorder = recorder.get();
   options.replay = replay_from_page();
+  // Each game that ends goes to the page to keep, with the run's recording so far.
+  options.game_ended = [](const sg::machine::GameEnd& end) {
+    sg::host::page::game_ended(end.won, end.score, end.handicap, end.warhead_size,
+                               g_recorder->text());
+  };
   static std::optional<sg::host::WebHost> host;
   host.emplace(machine, std::move(options));
   g_host = &*host;
@@ -179,10 +181,7 @@ EMSCRIPTEN_KEEPALIVE const double* sg_web_tone_log(int* count) {
 
 // The run recorded so far, in the format the native program's --replay reads.
 EMSCRIPTEN_KEEPALIVE const char* sg_web_recording() {
-  static std::string text;
-  int reason = 0;
-  text = sg::host::read_whole_file(kRecordingPath, reason).value_or(std::string());
-  return text.c_str();
+  return g_recorder ? g_recorder->text().c_str() : "";
 }
 
 // Why `text` cannot be replayed ("line N: ..."), or "" when it can.

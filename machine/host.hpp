@@ -27,6 +27,14 @@ constexpr int64_t kDefaultPassPeriodUs = 40'000;
 // keys, a tap on the picture for "any key"). Nothing while it plays or draws.
 enum class KeyWait : uint8_t { None, AnyKey, Number, Digit, YesNo };
 
+// A battle that has ended, as its end screen shows it: what a host keeps of a finished game.
+struct GameEnd {
+  bool won = false;
+  float score = 0;           // with a won battle's bonus
+  int16_t handicap = 0;      // the one the battle was played at (a win lowers the next one)
+  int16_t warhead_size = 0;  // the size chosen for the battle
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -63,6 +71,10 @@ class Host {
 
   // Called when a prompt starts or stops waiting for a key, with what it now waits for.
   virtual void key_wait_changed(KeyWait /*wait*/) {}
+
+  // Called once per battle that ends, won or lost, when its end screen has shown the score and
+  // before it asks whether to play again. It changes nothing the game draws or plays.
+  virtual void game_ended(const GameEnd& /*game*/) {}
 
   // Called once when the program ends on its own, after the sound has been stopped.
   virtual void program_ended() {}

@@ -63,6 +63,7 @@ Phase defeat_screen(platform::Platform& p, GameState& s) {
   platform::print_text(p, " POINTS.", true);
   // The line end on row 24 scrolls the whole screen up a row; kept as the old screen did it.
   write_at(p, 24, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)?");
+  p.host.game_ended({false, s.score, s.handicap, s.warhead_size});
 
   return wait_answer(p, s) == Answer::Yes ? Phase::Battle : Phase::End;
 }
@@ -89,11 +90,13 @@ Phase victory_screen(platform::Platform& p, GameState& s) {
   platform::print_number(p, s.high_score, false);
   platform::print_text(p, " POINTS", true);
 
+  const int16_t played_handicap = s.handicap;
   s.handicap = lowered_handicap(s.handicap);
   write_at(p, 19, 5, "THE ENEMY'S WARHEAD PERFORMANCE ");
   platform::print_text(p, "      IS NOW ", false);
   platform::print_integer(p, s.handicap, true);
   write_at(p, 22, 5, "DO YOU WISH TO PLAY AGAIN (Y/N)");
+  p.host.game_ended({true, s.score, played_handicap, s.warhead_size});
 
   if (wait_answer(p, s) == Answer::No) return Phase::End;
 

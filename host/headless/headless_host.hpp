@@ -26,6 +26,8 @@ struct HeadlessOptions {
   // next reading of it gets, exactly.
   bool replay = false;
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
+  // When set, told of each game that ends, unless the run is a replay (Host::game_ended).
+  std::function<void(const machine::GameEnd&)> game_ended;
   // The game's state as JSON, for the script's "state" command.
   std::function<std::string()> state_json;
 };
@@ -44,6 +46,9 @@ class HeadlessHost : public machine::Host {
   void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override;
   machine::TimeOfDay time_of_day() override;
   void program_ended() override;
+  void game_ended(const machine::GameEnd& game) override {
+    if (options_.game_ended && !options_.replay) options_.game_ended(game);
+  }
   void program_returned() override { finish(); }
 
   // Runs what is left of the script after the program has ended by itself (dumps of the final

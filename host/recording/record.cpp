@@ -30,7 +30,15 @@ std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string& e
     if (file) std::fclose(file);
     return nullptr;
   }
-  return std::unique_ptr<Recorder>(new Recorder(file, path));
+  auto recorder = std::unique_ptr<Recorder>(new Recorder(file, path));
+  recorder->text_ = kRecordingHeader;
+  return recorder;
+}
+
+std::unique_ptr<Recorder> Recorder::in_memory() {
+  auto recorder = std::unique_ptr<Recorder>(new Recorder(nullptr, std::string()));
+  recorder->text_ = kRecordingHeader;
+  return recorder;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -60,7 +68,9 @@ Recorder::~Recorder() {
 }
 
 void Recorder::write(const std::string& line) {
-  if (failed_) return;
+  text_ += line;
+  text_ += '\n';
+  if (!file_ || failed_) return;
   if (std::fprintf(file_, "%s\n", line.c_str()) < 0 || std::fflush(file_) != 0) {
     // Said once; the game goes on unrecorded rather than stop over it.
     failed_ = true;

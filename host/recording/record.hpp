@@ -24,12 +24,15 @@ namespace sg::host {
 std::string clock_text(const machine::TimeOfDay& time);
 
 // Writes a run as it happens. Each line is flushed at once, so a run that ends abruptly (a closed
-// window, a crash) keeps what it recorded.
+// window, a crash) keeps what it recorded. The text so far is kept in memory as well, for the
+// games a host keeps.
 class Recorder {
  public:
   // Creates or truncates the file and writes its first line; nullptr with a one-line reason
   // when it cannot.
   static std::unique_ptr<Recorder> open(const std::string& path, std::string& error);
+  // One that writes no file: the text alone.
+  static std::unique_ptr<Recorder> in_memory();
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -43,6 +46,8 @@ class Recorder {
   void clock(const machine::TimeOfDay& time);
   // The run was ended from outside (window closed, script over, signal): a replay stops here.
   void quit();
+  // The recording so far, as a replay reads it.
+  const std::string& text() const { return text_; }
 
  private:
   explicit Recorder(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
@@ -53,6 +58,7 @@ class Recorder {
   int64_t reads_ = 0;
   int64_t written_reads_ = 0;
   bool failed_ = false;
+  std::string text_;
 };
 
 struct ReplayEvent {

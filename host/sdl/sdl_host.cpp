@@ -145,6 +145,11 @@ class SdlHost final : public RealTimeHost {
 
   bool open(std::string& error);
 
+  // A finished game goes to whoever keeps them, unless a recording plays it (a replay).
+  void game_ended(const machine::GameEnd& game) override {
+    if (options_.game_ended && !replaying()) options_.game_ended(game);
+  }
+
  private:
   bool start_sdl(std::string& error);
   WindowRect first_window_rect() const;

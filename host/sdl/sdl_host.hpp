@@ -2,6 +2,7 @@
 // controllers, tones on the audio device, real time; screenshots, pause, recording and replay.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct SdlOptions {
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
   // A recorded run to play: live keys are ignored until it has run out.
   std::optional<std::vector<ReplayEvent>> replay;
+  // When set, told of each game that ends while no recording plays (Host::game_ended).
+  std::function<void(const machine::GameEnd&)> game_ended;
   // When set, the machine's time of every frame shown is added to it (for tests).
   std::vector<int64_t>* frames_shown_us = nullptr;
 };

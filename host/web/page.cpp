@@ -34,6 +34,13 @@ EM_JS(char*, sg_page_take_replay, (), {
   stringToUTF8(text, at, size);
   return at;
 });
+EM_JS(void, sg_page_game_ended, (int won, double score, int handicap, int warhead,
+                                 const char* recording), {
+  if (Module.sgPage.gameEnded) {
+    Module.sgPage.gameEnded({won: won !== 0, score, handicap, warhead,
+                             recording: UTF8ToString(recording)});
+  }
+});
 EM_JS(void, sg_page_replay_failed, (const char* reason), {
   Module.sgPage.replayFailed(UTF8ToString(reason));
 });
@@ -76,6 +83,11 @@ char* take_replay() {
 }
 void replay_failed(const std::string& reason) {
   sg_page_replay_failed(reason.c_str());
+}
+
+void game_ended(bool won, double score, int handicap, int warhead_size,
+                const std::string& recording) {
+  sg_page_game_ended(won ? 1 : 0, score, handicap, warhead_size, recording.c_str());
 }
 
 }  // namespace sg::host::page

@@ -37,6 +37,10 @@ void pad_digit(int digit);
 void ended(int status);
 // A recording the page was asked to replay (UTF-8, malloc'ed, the caller frees); nullptr if none.
 char* take_replay();
+// A game has ended (not one a recording plays): what it was, and the run's recording to its end
+// screen, for the page to keep.
+void game_ended(bool won, double score, int handicap, int warhead_size,
+                const std::string& recording);
 // That recording cannot be replayed, for this reason ("line N: ..."): the page says so.
 void replay_failed(const std::string& reason);
 

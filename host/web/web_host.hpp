@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct WebOptions {
   Recorder* recorder = nullptr;  // the run is always recorded, so the page can offer it
   // A recorded run to play: live keys are ignored until it has run out.
   std::optional<std::vector<ReplayEvent>> replay;
+  // When set, told of each game that ends while no recording plays (Host::game_ended).
+  std::function<void(const machine::GameEnd&)> game_ended;
 };
 
 // One started tone, as the page's test hook reports it.
@@ -54,6 +57,9 @@ class WebHost final : public RealTimeHost {
   // What the program waits for at its prompt (the page offers the keys for it).
   machine::KeyWait key_wait() const { return key_wait_; }
   void key_wait_changed(machine::KeyWait wait) override { key_wait_ = wait; }
+  void game_ended(const machine::GameEnd& game) override {
+    if (options_.game_ended && !replaying()) options_.game_ended(game);
+  }
 
  private:
   int64_t raw_us() const override;

@@ -600,6 +600,24 @@ INSTANTIATE_TEST_SUITE_P(
                       DefeatCase{105, 80, 105, "YOUR SCORE IS  105  POINTS.",
                                  padded(" THE HIGHEST SCORE TODAY IS  105 "), padded(" POINTS.")}));
 
+// The host hears of the game once, as the screen shows it, whatever the answer.
+TEST_F(FlowTest, DefeatScreenTellsTheHostOfTheLostGame) {
+  s.score = 20;
+  s.high_score = 50;
+  s.handicap = 3;
+  s.warhead_size = 5;
+  platform::set_screen_mode(p, 1, 0);
+  h.answer('x');
+  h.answer('y');
+  EXPECT_EQ(defeat_screen(p, s), Phase::Battle);
+  ASSERT_EQ(h.games_ended.size(), 1U);
+  const machine::GameEnd& game = h.games_ended[0];
+  EXPECT_FALSE(game.won);
+  EXPECT_FLOAT_EQ(game.score, 20) << "the battle's score, not the highest";
+  EXPECT_EQ(game.handicap, 3);
+  EXPECT_EQ(game.warhead_size, 5);
+}
+
 TEST_F(FlowTest, DefeatScreenTextsStandOneRowAboveWhereTheyWereWritten) {
   s.score = 12;
   s.high_score = 30;
@@ -701,6 +719,21 @@ TEST_F(VictoryTest, TextsBeforeAndAfterTheWarheadQuestion) {
   EXPECT_FLOAT_EQ(s.high_score, 67);
   EXPECT_EQ(s.handicap, 2);
   EXPECT_EQ(s.warhead_size, 3);
+}
+
+// The handicap the battle was played at (the screen has lowered it for the next), the score with
+// the bonus; once, though two questions are asked.
+TEST_F(VictoryTest, TellsTheHostOfTheWonGameOnce) {
+  h.answer('y');
+  h.answer('y');
+  EXPECT_EQ(victory_screen(p, s), Phase::Briefing);
+  ASSERT_EQ(h.games_ended.size(), 1U);
+  const machine::GameEnd& game = h.games_ended[0];
+  EXPECT_TRUE(game.won);
+  EXPECT_FLOAT_EQ(game.score, 67);
+  EXPECT_EQ(game.handicap, 3);
+  EXPECT_EQ(s.handicap, 2);
+  EXPECT_EQ(game.warhead_size, 3);
 }
 
 TEST_F(VictoryTest, HighScoreKeptWhenGreater) {

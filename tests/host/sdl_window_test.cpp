@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/games.hpp"
 #include "host/picture/scaling.hpp"
 #include "host/support/x_display.hpp"
 #include "support/files.hpp"
@@ -188,12 +189,14 @@ class InAWindow : public ::testing::Test {
     if (!with_sound) argv.push_back("--mute");
     argv.insert(argv.end(), extra.begin(), extra.end());
     // Settings of each test's own, so that no window remembered by another test counts.
+    // Kept games too: in the test's folder, never the user's.
     const std::string config = "XDG_CONFIG_HOME=" + folder_ + "/config";
+    const std::string data = "XDG_DATA_HOME=" + folder_ + "/data";
     auto game = std::make_unique<Process>(
         argv,
-        with_sound
-            ? environment_with({config, "DISPLAY=" + display_->name()})
-            : environment_with({config, "DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"}),
+        with_sound ? environment_with({config, data, "DISPLAY=" + display_->name()})
+                   : environment_with(
+                         {config, data, "DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"}),
         out, err, -1, folder_);
     close(err);
     close(out);
@@ -367,6 +370,13 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   const auto status = game->wait(20s);
   ASSERT_TRUE(status) << "N did not end the game";
   ASSERT_EQ(*status, 0) << errors();
+
+  // The window kept the lost game, with the recording to its end screen.
+  const app::GameList kept = app::list_games(folder_ + "/data/skyward-guard/games");
+  ASSERT_EQ(kept.games.size(), 1U);
+  EXPECT_FALSE(kept.games[0].won);
+  EXPECT_EQ(kept.games[0].handicap, 0);
+  EXPECT_EQ(kept.games[0].warhead_size, 5);
 
   // The recording, with a picture of the defeat screen before its answer and dumps of the end.
   std::string recording = read_file(folder_ + "/window.rec");

@@ -57,6 +57,7 @@ class TestHost : public machine::Host {
     return machine::from_hundredths(machine::to_hundredths(start_time) + now_us_ / 10'000);
   }
   void program_ended() override { ended = true; }
+  void game_ended(const machine::GameEnd& game) override { games_ended.push_back(game); }
 
   // Advances the virtual clock and the tone player together.
   void advance_to(int64_t t_us) {
@@ -75,6 +76,7 @@ class TestHost : public machine::Host {
   machine::TimeOfDay start_time{12, 0, 0, 0};
   int64_t pass_period_us = 40'000;
   int passes = 0;
+  std::vector<machine::GameEnd> games_ended;
   int polls = 0;
   int input_waits = 0;
   int idle_waits = 0;

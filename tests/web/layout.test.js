@@ -113,12 +113,13 @@ test('keyboard alone: F6 to the buttons and back, Tab through them, none of it t
     // Out of the game: F6; then Tab goes through every control as on any page.
     await page.keyboard.press('F6');
     const reached = [await focused()];
-    for (let i = 0; i < 7; ++i) {
+    for (let i = 0; i < 8; ++i) {
       await page.keyboard.press('Tab');
       reached.push(await focused());
     }
     assert.deepEqual(reached, ['btn-fullscreen', 'btn-sound', 'btn-pause', 'btn-shot',
-      'btn-record', 'btn-replay', 'btn-share', 'btn-help'], 'Tab through the page controls');
+      'btn-record', 'btn-replay', 'btn-share', 'btn-games', 'btn-help'],
+    'Tab through the page controls');
     await page.keyboard.press('7');  // on a button: a digit is no answer to the game
     await pause(200);
     assert.equal(await row(), promptBefore, 'no key (F6, Tab, 7) should reach the game from ' +

@@ -8,6 +8,7 @@ import './pads.js';
 import './touch.js';
 import './toolbar.js';
 import './share.js';
+import './games.js';
 import { startGame } from './start.js';
 import { keepOffline } from './install.js';
 

@@ -1,9 +1,9 @@
-// The page's panels (help, share: modal dialogs) and the phone's menu of the page's buttons:
+// The page's panels (help, share, your games: modal dialogs) and the phone's menu of the page's buttons:
 // opening and closing them, where the focus goes, and the game held still while one covers it.
 import { $, canvas, shown, state } from './shared.js';
 import { pageHidden, showPaused } from './program.js';
 
-const PANELS = ['help-panel', 'share-panel'];
+const PANELS = ['help-panel', 'share-panel', 'games-panel'];
 
 // The page's buttons from the game's keys (F6, or the phone's menu opening): the first one shown.
 export function toPageControls() {
@@ -51,6 +51,7 @@ function panelClosed(returnFocus) {
   openId = null;
   if (panel.open) panel.close();
   $('btn-help').setAttribute('aria-expanded', 'false');
+  $('btn-games').setAttribute('aria-expanded', 'false');
   cover('');
   const back = focusBefore;
   focusBefore = null;
@@ -108,7 +109,7 @@ $('btn-menu').addEventListener('click', () => {
   }
 });
 $('btn-help').addEventListener('click', () => openPanel('help-panel', $('btn-help')));
-for (const id of ['btn-help-close', 'btn-share-close']) {
+for (const id of ['btn-help-close', 'btn-share-close', 'btn-games-close']) {
   $(id).addEventListener('click', () => {
     closePanels();
     canvas.focus();

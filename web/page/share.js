@@ -7,7 +7,7 @@ import { setPendingReplay, startReplay } from './replay.js';
 const LINK_MARKER = '#replay=';
 // The recording as a link: raw DEFLATE (CompressionStream), base64url, after "#replay=" in
 // the page's address. host/recording/record_link.hpp defines the format; the module reads the links.
-async function linkTo(recording) {
+export async function linkTo(recording) {
   const compressed = new Response(new Blob([recording]).stream()
     .pipeThrough(new CompressionStream('deflate-raw')));
   const bytes = new Uint8Array(await compressed.arrayBuffer());

@@ -6,6 +6,7 @@ import { failStart } from './failure.js';
 import { present } from './picture.js';
 import { audio, audioRate, audioSeconds, postModuleAudio, showSoundState, wakeAudio } from './sound.js';
 import { padDigit } from './pads.js';
+import { gameEnded } from './games.js';
 import { replayFailed, setPendingReplay, showReplayBanner, takeReplay, whenRestarting } from './replay.js';
 
 // The program, compiled once and instantiated for every start of the module. Its fetch is the
@@ -93,6 +94,7 @@ const moduleConfig = () => ({
     padDigit,
     takeReplay,
     replayFailed,
+    gameEnded,
   },
   onRuntimeInitialized: () => { state.running = true; },
   print: (text) => console.log(text),
