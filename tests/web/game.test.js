@@ -312,11 +312,11 @@ test('sound: the output rests in a silence; a tone wakes it, and all the module 
       }, tonesBefore);
       assert.deepEqual(heard.tones.map((t) => [Math.round(t.hz), t.units]), [[1000, 32], [500, 32]],
         `the program sounds the refusal (${state})`);
-      assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
       assert.ok(heard.posted > 0, `the module sends the refusal (${state})`);
       // Nothing lost on the way: not to the wake, not to the queue's limit.
       assert.equal(heard.count, heard.posted, `every sample sent should be played (${state}): ` +
         `${heard.count} of ${heard.posted} not silent`);
+      assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
     }
     assert.deepEqual(errors, []);
     await page.close();
