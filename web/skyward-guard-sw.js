@@ -19,11 +19,21 @@ async function sha256Hex(bytes) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Every file, straight from the server (not the browser's HTTP cache), and the build's hash
-// worked out again from what came: a server caught halfway through an update fails it here.
+// Every file as the server has it now (the browser's HTTP cache only where the server says its
+// copy is still the same: the files the page has just loaded are not fetched twice), and the
+// build's hash worked out again from what came: a server caught halfway through an update fails
+// it here. A copy the server wrongly calls the same (a file changed within the second of its date)
+// fails the hash too: then every file is fetched again, straight from the server.
 async function fetchBuild() {
+  try {
+    return await fetchBuildFrom('no-cache');
+  } catch {
+    return fetchBuildFrom('reload');
+  }
+}
+async function fetchBuildFrom(cacheMode) {
   const replies = await Promise.all(FILES.map(async (name) => {
-    const reply = await fetch(new Request(name, { cache: 'reload' }));
+    const reply = await fetch(new Request(name, { cache: cacheMode }));
     if (!reply.ok) throw new Error(`${name}: HTTP ${reply.status}`);
     return { name, reply, bytes: new Uint8Array(await reply.clone().arrayBuffer()) };
   }));
