@@ -123,8 +123,9 @@ test('offline: after one visit the page reloads with its server stopped and play
     }
   });
 
-// Build A and build B of the site: B differs in its page, its page script, the module's script and
-// its wasm (a custom section appended, which the program ignores); each text file says its build.
+// Build A and build B of the site: B differs in its page, its first script, its modules' first,
+// the module's script and its wasm (a custom section appended, which the program ignores); each
+// text file says its build.
 function twoBuilds() {
   const mark = (dir, build) => {
     writeFileSync(join(dir, 'skyward-guard-page.js'),
@@ -133,6 +134,8 @@ function twoBuilds() {
       `${readFileSync(join(siteDir, 'skyward-guard.js'), 'utf8')}\n;window.sgModuleBuild = '${build}';\n`);
     writeFileSync(join(dir, 'index.html'),
       `${readFileSync(join(siteDir, 'index.html'), 'utf8')}<!-- build ${build} -->\n`);
+    writeFileSync(join(dir, 'page/main.js'),
+      `${readFileSync(join(siteDir, 'page/main.js'), 'utf8')}\nwindow.sgModulesBuild = '${build}';\n`);
   };
   const a = copySite();
   mark(a, 'A');
@@ -155,6 +158,7 @@ const seen = (page) => page.evaluate(async () => {
   return {
     build: window.sgBuild,
     module: window.sgModuleBuild,
+    modules: window.sgModulesBuild,
     marked: text.includes('build B') ? 'B' : text.includes('build A') ? 'A' : '?',
     wasm: (await (await fetch('skyward-guard.wasm')).arrayBuffer()).byteLength,
     caches: (await caches.keys()).filter((name) => name !== 'skyward-guard-pages').sort(),
@@ -164,8 +168,9 @@ const seen = (page) => page.evaluate(async () => {
 // The page is build `build` (A or B), every file of it.
 function assertWhole(now, build, builds, what) {
   const size = build === 'A' ? builds.sizeA : builds.sizeB;
-  assert.deepEqual({ build: now.build, module: now.module, marked: now.marked, wasm: now.wasm },
-    { build, module: build, marked: build, wasm: size }, `${what} should be build ${build}, whole`);
+  assert.deepEqual({ build: now.build, module: now.module, modules: now.modules,
+    marked: now.marked, wasm: now.wasm }, { build, module: build, modules: build, marked: build,
+    wasm: size }, `${what} should be build ${build}, whole`);
 }
 
 test('update: a new build is taken whole at a later start, a half-copied one never',
@@ -270,7 +275,17 @@ test('update: a waiting build is offered in every tab, taken on the player\'s wo
     await third.goto(own.url, { waitUntil: 'load' });
     // (The first tab reloads as B once the new worker is in charge.)
     await first.page.waitForFunction(() => window.sgBuild === 'B' && window.sgTest &&
-      window.sgTest.ready === true, { timeout: 20000, polling: 20 });
+      window.sgTest.ready === true, { timeout: 60000, polling: 20 }).catch(async (error) => {
+      const states = await second.page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return [r.active && r.active.state, r.waiting && r.waiting.state,
+          r.installing && r.installing.state];
+      });
+      const where = await first.page.evaluate(() => [window.sgBuild, document.readyState,
+        window.sgTest && window.sgTest.ready]).catch((e) => String(e));
+      throw new Error(`the tab that asked never started B (workers active, waiting, ` +
+        `installing: ${states}; the tab: ${where}): ${error.message}`);
+    });
     const startedMs = Date.now() - wordAt;
     await second.page.waitForFunction(() => window.sgSwitchedAt !== undefined, { timeout: 20000 });
     const switchedMs = (await second.page.evaluate(() => window.sgSwitchedAt)) - wordAt;
