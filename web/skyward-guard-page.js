@@ -14,7 +14,8 @@
 //   window.sgTest.audio()          the sound output's path, state, rate, clock, latencies, and
 //                                  whether it rests after a silence or wakes from it (extra)
 //   window.sgTest.listen(), heard() what the worklet plays from now on: its first and last frame
-//                                  not silent, and the page's time when the first was played
+//                                  not silent, how many were not, the page's time when the
+//                                  first was played, and how many the module posted
 //   window.sgTest.failure          why the game could not start (file, no-wasm, fetch, compile,
 //                                  script, stopped), or null; #failure says it on the page
 //   window.sgTest.replaying        true while the page shows that a recording plays

@@ -1,7 +1,9 @@
 // The page's service worker: keeps every file of one build of the site in a cache of its own and
-// serves the page from it, offline too. A new build (a new list or hash below) is fetched whole,
-// checked against its hash, and only then replaces the old one, on the next load: a page never
-// gets files of two builds.
+// serves the page from it, offline too, without waiting on the network. A new build (a new list
+// or hash below) is fetched whole, checked against its hash, and waits: the page says a new
+// version is ready, and it is taken on the player's word (the page's Restart) or by the next page
+// that starts. Each page is served whole from the cache of the build that served its document,
+// whichever worker answers its later requests: a page never gets files of two builds.
 'use strict';
 
 // Filled in by the build (tools/site-precache.mjs): the site's files, and a hash of their names,
@@ -17,11 +19,21 @@ async function sha256Hex(bytes) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Every file, straight from the server (not the browser's HTTP cache), and the build's hash
-// worked out again from what came: a server caught halfway through an update fails it here.
+// Every file as the server has it now (the browser's HTTP cache only where the server says its
+// copy is still the same: the files the page has just loaded are not fetched twice), and the
+// build's hash worked out again from what came: a server caught halfway through an update fails
+// it here. A copy the server wrongly calls the same (a file changed within the second of its date)
+// fails the hash too: then every file is fetched again, straight from the server.
 async function fetchBuild() {
+  try {
+    return await fetchBuildFrom('no-cache');
+  } catch {
+    return fetchBuildFrom('reload');
+  }
+}
+async function fetchBuildFrom(cacheMode) {
   const replies = await Promise.all(FILES.map(async (name) => {
-    const reply = await fetch(new Request(name, { cache: 'reload' }));
+    const reply = await fetch(new Request(name, { cache: cacheMode }));
     if (!reply.ok) throw new Error(`${name}: HTTP ${reply.status}`);
     return { name, reply, bytes: new Uint8Array(await reply.clone().arrayBuffer()) };
   }));
@@ -52,8 +64,8 @@ const PAGES = 'skyward-guard-pages';
 const pageKey = (id) => `pages/${encodeURIComponent(id)}`;
 // A page being loaded is not yet among the open ones: its record is kept for this long anyway.
 const LOADING_MS = 60000;
-async function rememberPage(id) {
-  if (id) await (await caches.open(PAGES)).put(pageKey(id), new Response(`${BUILD} ${Date.now()}`));
+async function rememberPage(id, build) {
+  if (id) await (await caches.open(PAGES)).put(pageKey(id), new Response(`${build} ${Date.now()}`));
 }
 async function buildOf(id) {
   if (!id) return BUILD;
@@ -91,25 +103,35 @@ async function forgetOldBuilds() {
   }
 }
 
-// One clean-up at a time: the page's files, fetched together, share the one under way (each a
-// clean-up of its own kept the old worker busy, and held up a new one's taking over).
-let forgetting = null;
-function forgetOldBuildsOnce() {
-  if (!forgetting) forgetting = forgetOldBuilds().finally(() => { forgetting = null; });
-  return forgetting;
+// The newest build waiting beside this one, whole in its cache (its worker wrote the mark last),
+// or null. Only a newer build than this worker's is another's to serve.
+async function waitingBuild() {
+  if (!self.registration.waiting) return null;
+  const mine = await installedAt(CACHE);
+  let newest = null;
+  let newestAt = mine;
+  for (const name of await caches.keys()) {
+    if (!name.startsWith('skyward-guard-') || name === PAGES || name === CACHE) continue;
+    const at = await installedAt(name);
+    if (at > newestAt) { newest = name.slice('skyward-guard-'.length); newestAt = at; }
+  }
+  return newest;
 }
 
+// The pages already open keep the builds they were given (see buildOf). The old builds' caches
+// go once no open page uses them: looked at here and as each page settles ('which-build'), never
+// on a page's requests, which the hand-over to a new worker would wait for.
 self.addEventListener('activate', (event) => event.waitUntil(forgetOldBuilds()));
 
-// A page that finds this build waiting asks for it as it starts, then loads again. A page that
-// was given an older build than this one (this worker took over as it loaded) is
-// told so, and loads again.
+// 'take-new-build': the player's word (Restart) in a page, or a page starting on the waiting build.
+// 'which-build': what the page was given, and what the worker in charge serves (a page of an
+// older build says a new version is ready).
 self.addEventListener('message', (event) => {
   if (event.data === 'take-new-build') event.waitUntil(self.skipWaiting());
   if (event.data === 'which-build' && event.ports[0]) {
     event.waitUntil(buildOf(event.source && event.source.id).then((build) => {
       event.ports[0].postMessage({ page: build, current: BUILD });
-    }));
+    }).then(forgetOldBuilds));
   }
 });
 
@@ -124,10 +146,20 @@ self.addEventListener('fetch', (event) => {
   if (name === '' && page) name = 'index.html';
   if (!FILES.includes(name)) return;
   event.respondWith((async () => {
-    // A new page gets this build; a page's own files come from the build it was given.
+    // A page starting gets the newest whole build: one waiting is taken now (no game is under
+    // way in a page that starts), and this page is served from its cache throughout. A page's
+    // own files come from the build it was given.
     let build = BUILD;
-    if (page) await rememberPage(event.resultingClientId);
-    else build = await buildOf(event.clientId);
+    if (page) {
+      const waiting = await waitingBuild();
+      if (waiting) {
+        build = waiting;
+        self.registration.waiting.postMessage('take-new-build');
+      }
+      await rememberPage(event.resultingClientId, build);
+    } else {
+      build = await buildOf(event.clientId);
+    }
     const cacheName = `skyward-guard-${build}`;
     if (await caches.has(cacheName)) {
       const kept = await (await caches.open(cacheName)).match(name);
@@ -137,5 +169,4 @@ self.addEventListener('fetch', (event) => {
     if (build !== BUILD) return Response.error();
     return fetch(request);
   })());
-  if (!page) event.waitUntil(forgetOldBuildsOnce());
 });

@@ -78,12 +78,17 @@ constexpr double kRampSeconds = 0.002;
 
 }  // namespace
 
-SpeakerRenderer::SpeakerRenderer(machine::TonePlayer& player, int sample_rate, float gain)
+SpeakerRenderer::SpeakerRenderer(machine::TonePlayer& player, int sample_rate, float gain,
+                                 Tables tables)
     : player_(player),
       rate_(sample_rate),
       gain_(gain),
       ramp_step_(static_cast<float>(1.0 / (kRampSeconds * sample_rate))) {
-  SquareTables::get();  // built here rather than on the audio thread
+  if (tables == Tables::Now) build_tables();
+}
+
+void SpeakerRenderer::build_tables() {
+  SquareTables::get();
 }
 
 void SpeakerRenderer::render(float* out, int frames) {
@@ -116,6 +121,11 @@ void SpeakerRenderer::synthesize(float* out, int frames, uint16_t divisor) {
     table_ = SquareTables::get().for_increment(increment_);
   }
   const float target = divisor != 0 ? 1.0F : 0.0F;
+  if (target == 0.0F && envelope_ == 0.0F) {
+    // Silence, released already: nothing to compute (a tone out of silence starts its phase anew).
+    std::fill(out, out + frames, 0.0F);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     if (envelope_ < target) {
       envelope_ = std::min(target, envelope_ + ramp_step_);

@@ -24,8 +24,14 @@ constexpr float amplitude_at_volume(int volume_percent) {
 // thread, or whichever feeds the sound output).
 class SpeakerRenderer {
  public:
+  // When the square wave's tables (a megabyte, shared by every renderer) are built: with the
+  // renderer (a host whose audio thread must not build them), or when the first tone plays (a
+  // page, whose first picture must not wait for them; build_tables() may come sooner).
+  enum class Tables { Now, AtFirstTone };
   // gain: the square wave's amplitude (0 silences it; the player still runs).
-  SpeakerRenderer(machine::TonePlayer& player, int sample_rate, float gain);
+  SpeakerRenderer(machine::TonePlayer& player, int sample_rate, float gain,
+                  Tables tables = Tables::Now);
+  static void build_tables();
   void render(float* out, int frames);
   int64_t samples_rendered() const { return samples_; }
   int sample_rate() const { return rate_; }

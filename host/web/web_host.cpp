@@ -44,7 +44,7 @@ WebHost::WebHost(machine::Machine& machine, WebOptions options)
     : RealTimeHost(machine, options.pass_period_us, options.recorder, std::move(options.replay)),
       options_(std::move(options)) {
   options_.replay.reset();
-  // The first picture before the speaker's tables are built: the first tone is seconds away.
+  // The first picture as soon as the machine is made: the speaker's tables wait for the sound.
   present(now_us());
   start_speaker(page::audio_rate());
 }
@@ -120,7 +120,8 @@ void WebHost::act_on_pad(const std::vector<PadEvent>& events) {
 
 void WebHost::start_speaker(int rate) {
   if (speaker_) rendered_before_ += speaker_->samples_rendered();
-  speaker_.emplace(machine_.tones, rate, kSpeakerGain);
+  // The tables wait for the sound to start (the page's first picture does not wait for them).
+  speaker_.emplace(machine_.tones, rate, kSpeakerGain, SpeakerRenderer::Tables::AtFirstTone);
   sound_clock_.emplace(kSoundLeadUs * rate / 1'000'000);
 }
 
@@ -132,6 +133,11 @@ void WebHost::feed_sound() {
   if (machine_.tones.sounding()) page::wake_audio();
   const double audio_s = page::audio_seconds();
   const bool on_audio = audio_s >= 0.0;
+  if (on_audio && !tables_built_) {
+    // The sound has started (a gesture): the tables now, before the first tone needs them.
+    SpeakerRenderer::build_tables();
+    tables_built_ = true;
+  }
   const int64_t clock = on_audio ? std::llround(audio_s * rate) : raw_us() * rate / 1'000'000;
   const SoundDue due = sound_clock_->due(on_audio, clock, speaker_->samples_rendered());
   for (int64_t left = due.skip; left > 0;) {

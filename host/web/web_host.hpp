@@ -90,6 +90,7 @@ class WebHost final : public RealTimeHost {
   int64_t rendered_before_ = 0;  // samples rendered at earlier rates
   std::vector<float> block_;
   int64_t sound_awake_until_us_ = 0;
+  bool tables_built_ = false;
   std::deque<LoggedTone> tone_log_;
 
   machine::KeyWait key_wait_ = machine::KeyWait::None;

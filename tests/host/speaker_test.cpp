@@ -123,6 +123,23 @@ TEST(SpeakerRenderer, NoClicksAtStartsStopsAndChanges) {
   EXPECT_LE(max_step(seam - 10, seam + 10), inside * 1.05F);
 }
 
+// A page's renderer leaves the tables for its first tone: what it plays is the same.
+TEST(SpeakerRenderer, TablesLeftForTheFirstToneSoundTheSame) {
+  constexpr int kRate = 48000;
+  TonePlayer later_player;
+  enqueue_schedule(later_player);
+  TonePlayer now_player;
+  enqueue_schedule(now_player);
+  SpeakerRenderer later(later_player, kRate, kGain, SpeakerRenderer::Tables::AtFirstTone);
+  SpeakerRenderer now(now_player, kRate, kGain, SpeakerRenderer::Tables::Now);
+  std::vector<float> a(static_cast<size_t>((kScheduleUnits + 20) * samples_per_unit(kRate)));
+  std::vector<float> b(a.size());
+  later.render(a.data(), static_cast<int>(a.size()));
+  now.render(b.data(), static_cast<int>(b.size()));
+  expect_schedule_heard(listen(a, kRate, kGain), kRate);
+  EXPECT_TRUE(a == b);
+}
+
 TEST(SpeakerRenderer, SilentGainStillRunsTheClock) {
   TonePlayer player;
   enqueue_schedule(player);

@@ -123,39 +123,64 @@ test('offline: after one visit the page reloads with its server stopped and play
     }
   });
 
+// Build A and build B of the site: B differs in its page, its first script, its modules' first,
+// the module's script and its wasm (a custom section appended, which the program ignores); each
+// text file says its build.
+function twoBuilds() {
+  const mark = (dir, build) => {
+    writeFileSync(join(dir, 'skyward-guard-page.js'),
+      `${readFileSync(join(siteDir, 'skyward-guard-page.js'), 'utf8')}\nwindow.sgBuild = '${build}';\n`);
+    writeFileSync(join(dir, 'skyward-guard.js'),
+      `${readFileSync(join(siteDir, 'skyward-guard.js'), 'utf8')}\n;window.sgModuleBuild = '${build}';\n`);
+    writeFileSync(join(dir, 'index.html'),
+      `${readFileSync(join(siteDir, 'index.html'), 'utf8')}<!-- build ${build} -->\n`);
+    writeFileSync(join(dir, 'page/main.js'),
+      `${readFileSync(join(siteDir, 'page/main.js'), 'utf8')}\nwindow.sgModulesBuild = '${build}';\n`);
+  };
+  const a = copySite();
+  mark(a, 'A');
+  const buildA = rewriteWorker(a);
+  const b = copySite();
+  mark(b, 'B');
+  const section = Buffer.from([0, 9, 4, ...Buffer.from('sgbd'), 1, 2, 3, 4]);
+  writeFileSync(join(b, 'skyward-guard.wasm'), Buffer.concat([readFileSync(join(a, 'skyward-guard.wasm')), section]));
+  const buildB = rewriteWorker(b);
+  assert.notEqual(buildA, buildB);
+  const sizeA = readFileSync(join(a, 'skyward-guard.wasm')).length;
+  return { a, b, buildA, buildB, sizeA, sizeB: sizeA + section.length };
+}
+
+// Which build each of a page's files came from: its document, its script, the module's script
+// and the wasm it is served (asked again, as the page's own request); the caches; whether the
+// first picture is drawn.
+const seen = (page) => page.evaluate(async () => {
+  const text = new XMLSerializer().serializeToString(document);
+  return {
+    build: window.sgBuild,
+    module: window.sgModuleBuild,
+    modules: window.sgModulesBuild,
+    marked: text.includes('build B') ? 'B' : text.includes('build A') ? 'A' : '?',
+    wasm: (await (await fetch('skyward-guard.wasm')).arrayBuffer()).byteLength,
+    caches: (await caches.keys()).filter((name) => name !== 'skyward-guard-pages').sort(),
+    ready: window.sgTest.ready,
+  };
+});
+// The page is build `build` (A or B), every file of it.
+function assertWhole(now, build, builds, what) {
+  const size = build === 'A' ? builds.sizeA : builds.sizeB;
+  assert.deepEqual({ build: now.build, module: now.module, modules: now.modules,
+    marked: now.marked, wasm: now.wasm }, { build, module: build, modules: build, marked: build,
+    wasm: size }, `${what} should be build ${build}, whole`);
+}
+
 test('update: a new build is taken whole at a later start, a half-copied one never',
   { timeout: 120000 }, async () => {
-    // Build A and build B of the site: B differs in its page script, its page and its wasm (a
-    // custom section appended, which the program ignores).
-    const a = copySite();
-    writeFileSync(join(a, 'skyward-guard-page.js'),
-      `${readFileSync(join(a, 'skyward-guard-page.js'), 'utf8')}\nwindow.sgBuild = 'A';\n`);
-    const buildA = rewriteWorker(a);
-    const b = copySite();
-    cpSync(a, b, { recursive: true });
-    writeFileSync(join(b, 'skyward-guard-page.js'),
-      readFileSync(join(a, 'skyward-guard-page.js'), 'utf8').replace("sgBuild = 'A'", "sgBuild = 'B'"));
-    writeFileSync(join(b, 'index.html'), `${readFileSync(join(a, 'index.html'), 'utf8')}<!-- build B -->\n`);
-    const section = Buffer.from([0, 9, 4, ...Buffer.from('sgbd'), 1, 2, 3, 4]);
-    writeFileSync(join(b, 'skyward-guard.wasm'), Buffer.concat([readFileSync(join(a, 'skyward-guard.wasm')), section]));
-    const buildB = rewriteWorker(b);
-    assert.notEqual(buildA, buildB);
-    const sizeA = readFileSync(join(a, 'skyward-guard.wasm')).length;
-    const sizeB = sizeA + section.length;
-
+    const builds = twoBuilds();
+    const { a, b, buildA, buildB } = builds;
     const served = newFolder('sg-served-');
     cpSync(a, served, { recursive: true });
     const own = await startSite(served);
     const { browser, close } = await launchChromium();
-    // What the page has: its script's build, its page's mark, the wasm it is served, the caches.
-    const seen = (page) => page.evaluate(async () => ({
-      build: window.sgBuild,
-      marked: document.documentElement.outerHTML.includes('build B') ||
-        new XMLSerializer().serializeToString(document).includes('build B'),
-      wasm: (await (await fetch('skyward-guard.wasm')).arrayBuffer()).byteLength,
-      caches: (await caches.keys()).filter((name) => name !== 'skyward-guard-pages').sort(),
-      ready: window.sgTest.ready,
-    }));
     try {
       const { page, errors } = await openGame(browser, own.url);
       await workerActive(page);
@@ -168,35 +193,25 @@ test('update: a new build is taken whole at a later start, a half-copied one nev
       await page.reload({ waitUntil: 'load' });
       await page.waitForFunction(() => window.sgTest.ready === true, { timeout: 20000 });
       assert.equal(await lookForUpdate(page), 'redundant', 'a half-copied build should be refused');
-      assert.deepEqual(await seen(page), { build: 'A', marked: false, wasm: sizeA,
-        caches: [`skyward-guard-${buildA}`], ready: true });
+      const refused = await seen(page);
+      assertWhole(refused, 'A', builds, 'the page beside a refused build');
+      assert.deepEqual(refused.caches, [`skyward-guard-${buildA}`]);
 
-      // Whole: B is fetched in the background and waits; this page is still A, whole.
+      // Whole: B is fetched in the background and waits; this page is still A, whole, and says
+      // a new version is ready.
       cpSync(b, served, { recursive: true });
+      assert.equal(await lookForUpdate(page), 'installed', 'the whole new build should wait');
+      const waiting = await seen(page);
+      assertWhole(waiting, 'A', builds, 'the page while B waits');
+      assert.ok(waiting.caches.includes(`skyward-guard-${buildB}`), 'B is kept whole');
+      await page.waitForSelector('#update:not([hidden])', { timeout: 10000 });
+
+      // The next start takes B at once (no old page first), all of it, and plays.
       await page.reload({ waitUntil: 'load' });
       await page.waitForFunction(() => window.sgTest.ready === true, { timeout: 20000 });
-      assert.equal(await lookForUpdate(page), 'installed', 'the whole new build should wait');
-      // (On a slow machine this page may already be taking B as it starts, and A's cache be on
-      // its way out: what holds either way is that the page is A, whole, and B is kept whole.)
-      const waiting = await seen(page);
-      assert.deepEqual({ ...waiting, caches: waiting.caches.includes(`skyward-guard-${buildB}`) },
-        { build: 'A', marked: false, wasm: sizeA, caches: true, ready: true });
-
-      // The next start takes B (the page loads once more by itself), all of it, and plays.
-      await page.reload({ waitUntil: 'load' });
-      const giveUp = Date.now() + 20000;
-      let now = null;
-      for (;;) {
-        now = await seen(page).catch(() => null);  // the page may be loading again meanwhile
-        // Whole: a page that was handed the old build's page as the new worker took over is
-        // told so and loads again, so what settles is B, every file of it.
-        if (now && now.build === 'B' && now.ready && now.marked) break;
-        if (Date.now() > giveUp) assert.fail(`build B never started; the page has ${JSON.stringify(now)}`);
-        await pause(100);
-      }
-      // (A's cache goes once no page that was given A is open or loading.)
-      assert.deepEqual({ ...now, caches: now.caches.includes(`skyward-guard-${buildB}`) },
-        { build: 'B', marked: true, wasm: sizeB, caches: true, ready: true });
+      const now = await seen(page);
+      assertWhole(now, 'B', builds, 'the page started after B was fetched');
+      assert.equal(await page.$eval('#update', (e) => e.hidden), true, 'nothing new to offer');
       await waitForText(page, '5=JUNIOR', 15000);
       assert.deepEqual(errors, [], 'no errors in the page');
     } finally {
@@ -204,6 +219,110 @@ test('update: a new build is taken whole at a later start, a half-copied one nev
       await own.stop();
     }
   });
+
+// Presses the page's Restart (after this call returns: the page then loads again, which a
+// synthetic click's round trip would wait on forever).
+const pressRestart = (page) => page.evaluate(() => {
+  setTimeout(() => document.getElementById('btn-update').click(), 0);
+});
+
+// Two tabs on A when B arrives: both say so and neither reloads; on the word in one (its Restart)
+// the new worker takes over while the other plays on in a battle, a tab opened meanwhile is one
+// build whole, and the tab that asked is B. Run on two cores, several times, to see the hand-over.
+test('update: a waiting build is offered in every tab, taken on the player\'s word, and no tab ' +
+  'runs two builds', { timeout: 180000 }, async (t) => {
+  const builds = twoBuilds();
+  const served = newFolder('sg-served-');
+  cpSync(builds.a, served, { recursive: true });
+  const own = await startSite(served);
+  const { browser, close } = await launchChromium();
+  const worker = (page) => page.evaluate(() => new Promise((ok) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (e) => ok(e.data.current);
+    navigator.serviceWorker.controller.postMessage('which-build', [channel.port2]);
+  }));
+  try {
+    const first = await openGame(browser, own.url);
+    await workerActive(first.page);
+    const second = await openGame(browser, own.url);
+    const tabs = [first.page, second.page];
+    // Marks on the documents: a tab that reloads loses its mark.
+    for (const page of tabs) await page.evaluate(() => { window.sgSameDocument = true; });
+    for (const page of tabs) assertWhole(await seen(page), 'A', builds, 'a tab before B');
+
+    cpSync(builds.b, served, { recursive: true });
+    assert.equal(await lookForUpdate(first.page), 'installed', 'B should wait, fetched whole');
+    for (const page of tabs) {
+      await page.waitForSelector('#update:not([hidden])', { timeout: 15000 });
+      assert.match(await page.$eval('#update', (e) => e.innerText), /A new version is ready/);
+      assert.equal(await page.$eval('#btn-update', (e) => e.textContent), 'Restart');
+    }
+    await playIntoBattle(second.page);
+
+    // When the waiting worker is in charge, as the other tab sees it.
+    await second.page.evaluate(async () => {
+      const waiting = (await navigator.serviceWorker.getRegistration()).waiting;
+      waiting.addEventListener('statechange', () => {
+        if (waiting.state === 'activated') window.sgSwitchedAt = Date.now();
+      });
+    });
+    // The word in the first tab; a third tab opened as the switch happens.
+    const wordAt = Date.now();
+    await pressRestart(first.page);
+    const third = await browser.newPage();
+    const thirdErrors = [];
+    third.on('pageerror', (e) => thirdErrors.push(String(e)));
+    await third.goto(own.url, { waitUntil: 'load' });
+    // (The first tab reloads as B once the new worker is in charge.)
+    await first.page.waitForFunction(() => window.sgBuild === 'B' && window.sgTest &&
+      window.sgTest.ready === true, { timeout: 60000, polling: 20 }).catch(async (error) => {
+      const states = await second.page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        return [r.active && r.active.state, r.waiting && r.waiting.state,
+          r.installing && r.installing.state];
+      });
+      const where = await first.page.evaluate(() => [window.sgBuild, document.readyState,
+        window.sgTest && window.sgTest.ready]).catch((e) => String(e));
+      throw new Error(`the tab that asked never started B (workers active, waiting, ` +
+        `installing: ${states}; the tab: ${where}): ${error.message}`);
+    });
+    const startedMs = Date.now() - wordAt;
+    await second.page.waitForFunction(() => window.sgSwitchedAt !== undefined, { timeout: 20000 });
+    const switchedMs = (await second.page.evaluate(() => window.sgSwitchedAt)) - wordAt;
+    t.diagnostic(`B's worker in charge ${switchedMs} ms after the word; the tab that asked ` +
+      `showed B ${startedMs} ms after it`);
+    assertWhole(await seen(first.page), 'B', builds, 'the tab that asked');
+    assert.equal(await worker(first.page), builds.buildB, 'B\'s worker in charge');
+
+    await third.waitForFunction(() => window.sgTest && window.sgTest.ready === true, { timeout: 20000 });
+    const opened = await seen(third);
+    assertWhole(opened, opened.build, builds, 'the tab opened during the switch');
+    assert.deepEqual(thirdErrors, []);
+
+    // The other tab was not reloaded in its battle; it is A, whole, and still offers B.
+    const other = await seen(second.page);
+    assertWhole(other, 'A', builds, 'the tab in a battle');
+    assert.equal(await second.page.evaluate(() => window.sgSameDocument), true,
+      'the tab in a battle was not reloaded');
+    assert.ok(other.caches.includes(`skyward-guard-${builds.buildA}`), 'A kept for the tab using it');
+    assert.equal(await second.page.$eval('#update', (e) => e.hidden), false);
+    // Its own sound worklet, asked for only now, is A's file too: the page plays on.
+    await second.page.bringToFront();
+    await second.page.keyboard.press('ArrowUp');
+    await second.page.waitForFunction(() => window.sgTest.audio().path !== 'none', { timeout: 10000 });
+    assert.equal(await second.page.evaluate(() => window.sgTest.audio().path), 'worklet');
+
+    // Its own word: it starts again as B.
+    await pressRestart(second.page);
+    await second.page.waitForFunction(() => window.sgBuild === 'B' && window.sgTest &&
+      window.sgTest.ready === true, { timeout: 20000, polling: 20 });
+    assertWhole(await seen(second.page), 'B', builds, 'the other tab after its Restart');
+    assert.deepEqual([...first.errors, ...second.errors], [], 'no errors in the pages');
+  } finally {
+    await close();
+    await own.stop();
+  }
+});
 
 // The pixel at (x, y) of a PNG as this build writes it (8-bit RGBA, filter 0 on every row).
 function pngPixel(path, x, y) {

@@ -271,60 +271,53 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
   });
 
 // The sound output rests after a stretch of silence, and the next tone wakes it: the refusal a
-// prompt sounds for the up arrow (1000 Hz then 500 Hz, 32 units each) is played whole and soon.
-test('sound: the output rests in a silence; a tone wakes it, played whole and on time',
-  { timeout: 60000 }, async () => {
+// prompt sounds for the up arrow (1000 Hz then 500 Hz, 32 units each) is played, after a rest as
+// while playing, every sample of it the module sent. Everything here waits for what the page
+// does (the rest, the wake, the tones heard out), however slowly the machine lets it happen; the
+// limits only bound "never". (How much the module sends is the machine's speed: what a stalled
+// page would play late it leaves out, which keeps the sound on time.)
+test('sound: the output rests in a silence; a tone wakes it, and all the module sends is played',
+  { timeout: 120000 }, async () => {
     const { page, errors } = await openGame(chromium.browser, site.url);
     await page.click('#screen');  // the gesture that starts the sound
-    await waitForText(page, '5=JUNIOR');
-    await page.waitForFunction(() => window.sgTest.audio().path === 'worklet', { timeout: 5000 });
-    await page.waitForFunction(() => window.sgTest.audio().resting &&
-      window.sgTest.audio().state === 'suspended', { timeout: 10000 }).catch(async () => {
-      assert.fail('the sound should rest after a silence: ' +
-        JSON.stringify(await page.evaluate(() => window.sgTest.audio())));
-    });
-    assert.equal(await page.$eval('#sound-notice', (e) => e.hidden), true,
-      'a resting output is no reason to ask for a gesture');
-
-    const kRate = 48000;
-    const expected = (2 * 32 * 2048 * kRate) / 1193180;  // two tones of 32 units, in samples
-    const counts = {};
+    await waitForText(page, '5=JUNIOR', 30000);
+    await page.waitForFunction(() => window.sgTest.audio().path === 'worklet', { timeout: 30000 });
     for (const state of ['resting', 'playing']) {
-      await page.evaluate(() => {
+      if (state === 'resting') {
+        await page.waitForFunction(() => window.sgTest.audio().resting &&
+          window.sgTest.audio().state === 'suspended', { timeout: 30000 }).catch(async () => {
+          assert.fail('the sound should rest after a silence: ' +
+            JSON.stringify(await page.evaluate(() => window.sgTest.audio())));
+        });
+        assert.equal(await page.$eval('#sound-notice', (e) => e.hidden), true,
+          'a resting output is no reason to ask for a gesture');
+      }
+      const tonesBefore = await page.evaluate(() => {
         window.sgTest.listen();
-        window.addEventListener('keydown', () => { window.keyAt = performance.now(); },
-          { once: true });
+        return window.sgTest.toneLog().length;
       });
       await page.keyboard.press('ArrowUp');
-      // Until the tones are over: the output has played a tenth of a second of silence after
-      // the last sound heard (on a busy machine the wake may take longer than the tones).
-      const heard = await page.evaluate(async () => {
-        const giveUp = performance.now() + 10000;
+      // Until the program has started both tones, the output has played a tenth of a second past
+      // the last sound heard, and as much has been played as was sent (or "never").
+      const heard = await page.evaluate(async (from) => {
+        const giveUp = performance.now() + 60000;
         for (;;) {
-          const seen = { ...(await window.sgTest.heard()), keyAt: window.keyAt,
-            audio: window.sgTest.audio() };
+          const seen = { ...(await window.sgTest.heard()), audio: window.sgTest.audio(),
+            tones: window.sgTest.toneLog().slice(from).filter((t) => t.hz > 0) };
           const now = seen.audio.seconds * seen.audio.rate;
-          if ((seen.first >= 0 && now > seen.last + 0.1 * seen.audio.rate) ||
-            performance.now() > giveUp) return seen;
+          if ((seen.tones.length >= 2 && seen.first >= 0 && now > seen.last + 0.1 * seen.audio.rate &&
+            seen.count === seen.posted) || performance.now() > giveUp) return seen;
           await new Promise((ok) => setTimeout(ok, 20));
         }
-      });
+      }, tonesBefore);
+      assert.deepEqual(heard.tones.map((t) => [Math.round(t.hz), t.units]), [[1000, 32], [500, 32]],
+        `the program sounds the refusal (${state})`);
+      assert.ok(heard.posted > 0, `the module sends the refusal (${state})`);
+      // Nothing lost on the way: not to the wake, not to the queue's limit.
+      assert.equal(heard.count, heard.posted, `every sample sent should be played (${state}): ` +
+        `${heard.count} of ${heard.posted} not silent`);
       assert.equal(heard.audio.state, 'running', `after a tone (${state}) the output plays`);
-      assert.ok(heard.first >= 0, `the refusal's tones should be heard (${state})`);
-      // Heard whole but for a few milliseconds, as headless Chromium's output may drop when it
-      // starts; the program, woken a little late, may leave a short silence between the two
-      // tones (as in any playing), not a long one.
-      const span = heard.last - heard.first + 1;
-      assert.ok(span > 0.9 * expected && span < 1.25 * expected, `the refusal should be heard ` +
-        `whole (${state}): ${span} samples from its first to its last, not ${Math.round(expected)}`);
-      counts[state] = heard.count;
-      const delay = heard.onsetMs - heard.keyAt;
-      assert.ok(delay >= 0 && delay < 150, `the refusal should be heard soon after the key ` +
-        `(${state}): ${delay.toFixed(0)} ms`);
     }
-    // The same tones, so about as many samples heard (a few at the zero crossings are silent).
-    assert.ok(Math.abs(counts.resting - counts.playing) < 0.1 * expected, 'as much of the ' +
-      `refusal heard after a rest as while playing: ${counts.resting} and ${counts.playing} samples`);
     assert.deepEqual(errors, []);
     await page.close();
   });

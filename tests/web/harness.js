@@ -89,14 +89,22 @@ export async function startSite(dir = siteDir) {
   return { url, pid: server.pid, stop };
 }
 
-// Debian's Chromium, headless, in a profile of its own that close() removes.
-export async function launchChromium() {
+// Debian's Chromium, headless, in a profile of its own that close() removes; with `cpus` (a
+// taskset list such as "3"), every one of its processes runs on those cores only.
+export async function launchChromium({ cpus = null } = {}) {
   const profile = temporaryFolder('sg-chromium-');
   const args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run',
     '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromiumPath, headless: true, args,
+  let executablePath = chromiumPath;
+  if (cpus !== null) {
+    // Started through taskset: the browser's children inherit its cores.
+    executablePath = join(profile, 'chromium-pinned');
+    writeFileSync(executablePath, `#!/bin/sh\nexec taskset -c ${cpus} ${chromiumPath} "$@"\n`,
+      { mode: 0o755 });
+  }
+  const browser = await puppeteer.launch({ executablePath, headless: true, args,
     userDataDir: profile });
   const close = async () => {
     await browser.close().catch(() => {});

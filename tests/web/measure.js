@@ -1,11 +1,15 @@
 // Measures the web build (run by tools/measure-web, not a test): the wasm's size gzipped, the time
-// from loading the page to its first picture beside a bare canvas page's, and the CPU that Chromium
-// spends on the page idle at the handicap prompt and in a battle, beside a static page's and the
-// bare canvas page's in the same run.
+// from navigation to the first lit picture (a canvas pixel that is not black) beside a bare canvas
+// page's, cold (a first visit) and warm (a second visit, the game's served by its service worker),
+// and the CPU that every Chromium process spends on the page idle at the handicap prompt and in a
+// battle, beside a static page's and the bare canvas page's. Chromium runs on one core (CORE); each
+// figure is given beside its floor, the bare canvas page, as the median of the ratios taken pair
+// by pair (the two pages loaded one after the other, so that both meet the same machine).
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { availableParallelism } from 'node:os';
 import {
   launchChromium, pause, removeTemporaries, siteDir, startSite, waitForText,
 } from './harness.js';
@@ -14,8 +18,10 @@ const env = (name, fallback) => Number(process.env[name] || fallback);
 const startupRuns = env('STARTUP_RUNS', 5);
 const rounds = env('ROUNDS', 3);
 const sampleS = env('SAMPLE_S', 4);
-const handicap = String(env('HANDICAP', 3));
+const handicap = String(env('HANDICAP', 0));
 const warhead = String(env('WARHEAD', 4));
+// The core Chromium is pinned to: the last one unless told.
+const core = process.env.CORE || String(availableParallelism() - 1);
 const ticksPerSecond = 100;  // USER_HZ, the unit of /proc/PID/stat's CPU times on Linux
 
 const median = (values) => {
@@ -134,10 +140,12 @@ writeFileSync(join(bareDir, 'index.html'), barePage);
 
 const site = await startSite();
 const bare = await startSite(bareDir);
-const chromium = await launchChromium();
+const chromium = await launchChromium({ cpus: core });
+const ratio = (a, b) => a / b;
+const fmtRatio = (values) => values.map((r) => r.toFixed(2)).join(' ');
 try {
   const root = chromium.browser.process().pid;
-  console.log(`site ${siteDir}, Chromium ${await chromium.browser.version()}`);
+  console.log(`site ${siteDir}, Chromium ${await chromium.browser.version()} on core ${core}`);
 
   for (const name of readdirSync(siteDir).filter((n) => n.endsWith('.wasm') || n.endsWith('.js'))) {
     const data = readFileSync(join(siteDir, name));
@@ -145,43 +153,81 @@ try {
       `${(gzipSync(data, { level: 9 }).length / 1024).toFixed(1)} KB`);
   }
 
-  // From the start of navigation to the first frame drawn, the cache off, on fresh tabs: the
-  // game's page and the bare canvas page in turn, the ratio taken pair by pair.
-  const firstPicture = async (url) => {
-    const page = await chromium.browser.newPage();
-    await page.setCacheEnabled(false);
-    await page.evaluateOnNewDocument(() => {
-      const look = () => {
-        if ((window.sgTest && window.sgTest.ready) || window.bareDrawn) {
-          window.firstPictureMs = performance.now();
-        } else {
-          requestAnimationFrame(look);
+  // From the start of navigation (performance's time origin) to the first animation frame on
+  // which the canvas #screen has a pixel that is not black, looked for on every frame the same
+  // way on both pages.
+  const watchFirstLit = () => {
+    const look = () => {
+      const canvas = document.getElementById('screen');
+      if (canvas && canvas.width > 0) {
+        const context = canvas.getContext('2d');
+        const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < rgba.length; i += 4) {
+          if (rgba[i] || rgba[i + 1] || rgba[i + 2]) {
+            window.firstLitMs = performance.now();
+            return;
+          }
         }
-      };
+      }
       requestAnimationFrame(look);
-    });
-    await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.firstPictureMs !== undefined, { timeout: 20000 });
-    const ms = await page.evaluate(() => window.firstPictureMs);
-    await page.close();
-    return ms;
+    };
+    requestAnimationFrame(look);
   };
-  const startups = [];
-  const bareStartups = [];
-  const ratios = [];
+  const firstLit = async (context, url, { cache }) => {
+    const page = await context.newPage();
+    await page.setCacheEnabled(cache);
+    await page.evaluateOnNewDocument(watchFirstLit);
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.firstLitMs !== undefined, { timeout: 30000 });
+    const ms = await page.evaluate(() => window.firstLitMs);
+    return { page, ms };
+  };
+  // Until the game's service worker is in charge, so that the next visit is served by it.
+  const workerActive = (page) => page.evaluate(async () => {
+    const worker = (await navigator.serviceWorker.ready).active;
+    if (worker.state === 'activated') return;
+    await new Promise((ok) => worker.addEventListener('statechange', () => {
+      if (worker.state === 'activated') ok();
+    }));
+  });
+
+  // Each round in fresh browser contexts (no cache, no service worker): the first visit of
+  // each page with the cache off, then a second visit in a new tab (the game's from its service
+  // worker; the bare page's from the browser's cache).
+  const times = { cold: [], bareCold: [], warm: [], bareWarm: [] };
   for (let i = 0; i < startupRuns; ++i) {
-    startups.push(await firstPicture(site.url));
-    bareStartups.push(await firstPicture(bare.url));
-    ratios.push(startups[i] / bareStartups[i]);
+    const gameContext = await chromium.browser.createBrowserContext();
+    const bareContext = await chromium.browser.createBrowserContext();
+    const gameFirst = await firstLit(gameContext, site.url, { cache: false });
+    const bareFirst = await firstLit(bareContext, bare.url, { cache: true });
+    times.cold.push(gameFirst.ms);
+    times.bareCold.push(bareFirst.ms);
+    await workerActive(gameFirst.page);
+    await gameFirst.page.close();
+    await bareFirst.page.close();
+    await pause(500);
+    const gameSecond = await firstLit(gameContext, site.url, { cache: true });
+    const bareSecond = await firstLit(bareContext, bare.url, { cache: true });
+    times.warm.push(gameSecond.ms);
+    times.bareWarm.push(bareSecond.ms);
+    const served = await gameSecond.page.evaluate(() => navigator.serviceWorker.controller !== null);
+    if (!served) console.log('(a warm visit was not served by the service worker)');
+    await gameContext.close();
+    await bareContext.close();
   }
-  for (const [label, values] of [['load to first picture', startups],
-    ['bare canvas page, load to picture', bareStartups]]) {
-    const times = values.map((t) => t.toFixed(0)).join(' ');
+  const listed = (values) => values.map((t) => t.toFixed(0)).join(' ');
+  for (const [label, values] of [['cold: first lit picture', times.cold],
+    ['cold: bare canvas page', times.bareCold], ['warm: first lit picture', times.warm],
+    ['warm: bare canvas page', times.bareWarm]]) {
     console.log(`${label.padEnd(34)} ${median(values).toFixed(0).padStart(5)} ms ` +
-      `(median of ${startupRuns}: ${times}; seen on animation frames)`);
+      `(median of ${startupRuns}: ${listed(values)})`);
   }
-  console.log(`${'first picture over the bare page'.padEnd(34)} ${median(ratios).toFixed(2)
-    .padStart(5)} x  (aim <= 2; pair by pair: ${ratios.map((r) => r.toFixed(2)).join(' ')})`);
+  for (const [label, game, floor, aim] of [['cold: over the bare page', times.cold, times.bareCold, 2],
+    ['warm: over the bare page', times.warm, times.bareWarm, 1.5]]) {
+    const ratios = game.map((t, i) => ratio(t, floor[i]));
+    console.log(`${label.padEnd(34)} ${median(ratios).toFixed(2).padStart(5)} x  (aim <= ${aim}; ` +
+      `pair by pair: ${fmtRatio(ratios)})`);
+  }
 
   const page = await chromium.browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
@@ -190,65 +236,73 @@ try {
   await pause(1000);
   const baseline = await cpuMedian(root);
   show('static page (baseline)', baseline);
-  // The same page with a text cursor blinking at the adapter's rate (a change every 8 frames of
-  // 60): headless Chromium makes a whole frame for each change, whatever its size, so this is what
-  // any page that shows the game's blinking cursor costs at the least.
-  await page.evaluate(() => {
-    const cursor = document.createElement('span');
-    cursor.textContent = '_';
-    document.body.appendChild(cursor);
-    setInterval(() => { cursor.style.visibility = cursor.style.visibility ? '' : 'hidden'; },
-      8000 / 60);
-  });
-  await pause(1000);
-  const blinking = await cpuMedian(root);
-  show('static page, a blinking cursor', blinking);
 
-  await page.goto(bare.url, { waitUntil: 'load' });
-  await pause(1000);
-  const bareCanvas = await cpuMedian(root);
-  show('bare canvas page, 18 redraws/s', bareCanvas);
-
-  await page.goto(site.url, { waitUntil: 'load' });
-  // A click on the picture, as a player's first gesture: the page's sound starts with it.
-  await page.click('#screen');
-  await waitForText(page, '5=JUNIOR', 20000);
-  await pause(1000);
-  // The intro's music is over: after two seconds of silence the sound output rests.
-  await pause(2500);
-  const audio = await page.evaluate(() => (window.sgTest.audio ? window.sgTest.audio() : null));
-  if (audio) {
-    console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}` +
-      `${audio.resting ? ' (resting)' : ''}, ${audio.rate} Hz, ` +
-      `latency ${(1000 * (audio.baseLatency + audio.outputLatency)).toFixed(0)} ms`);
-  }
-  const idle = await cpuMedian(root, async () =>
-    (await page.evaluate(() => window.sgTest.screenText())).includes('5=JUNIOR'));
-  show('game idle at the handicap prompt', idle);
-
-  await page.keyboard.type(handicap);
-  await page.keyboard.press('Enter');
-  await waitForText(page, 'WHAT SIZE');
-  await pause(100);
-  await page.keyboard.type(warhead);
-  await waitForText(page, 'PRESS ANY KEY');
-  await pause(100);
-  await page.keyboard.press('Space');
-  await waitForText(page, 'NUV');
-  await pause(500);
-  const battle = await cpuMedian(root, async () =>
-    (await page.evaluate(() => window.sgTest.screenText())).includes('NUV'));
-  show(`game in a battle (handicap ${handicap})`, battle);
-
-  for (const [label, state, base] of [['idle above the baseline', idle, baseline],
-    ['idle above the blinking cursor', idle, blinking],
-    ['idle above the bare canvas page', idle, bareCanvas],
-    ['battle above the bare canvas page', battle, bareCanvas]]) {
-    if (base && state) {
-      console.log(`${label.padEnd(34)} ${(state.total - base.total).toFixed(1).padStart(5)} points`);
-    }
-  }
   await page.close();
+
+  // Round by round: the game (idle at its handicap prompt, then in a battle) in a tab of its own,
+  // then the bare canvas page in a tab of its own; each figure is all of Chromium's processes.
+  const idle = [];
+  const battle = [];
+  const floor = [];
+  for (let i = 0; i < rounds; ++i) {
+    const game = await chromium.browser.newPage();
+    await game.setViewport({ width: 1024, height: 768 });
+    await game.goto(site.url, { waitUntil: 'load' });
+    // A click on the picture, as a player's first gesture: the page's sound starts with it.
+    await game.click('#screen');
+    await waitForText(game, '5=JUNIOR', 30000);
+    // The intro's music is over: after two seconds of silence the sound output rests.
+    await pause(3500);
+    if (i === 0) {
+      const audio = await game.evaluate(() => (window.sgTest.audio ? window.sgTest.audio() : null));
+      if (audio) {
+        console.log(`${'sound output'.padEnd(34)} ${audio.path}, ${audio.state}` +
+          `${audio.resting ? ' (resting)' : ''}, ${audio.rate} Hz, ` +
+          `latency ${(1000 * (audio.baseLatency + audio.outputLatency)).toFixed(0)} ms`);
+      }
+    }
+    const shows = async (text) =>
+      (await game.evaluate(() => window.sgTest.screenText())).includes(text);
+    const idleNow = await cpuOver(root, sampleS);
+    if (await shows('5=JUNIOR')) idle.push(idleNow);
+    await game.keyboard.type(handicap);
+    await game.keyboard.press('Enter');
+    await waitForText(game, 'WHAT SIZE');
+    await pause(100);
+    await game.keyboard.type(warhead);
+    await waitForText(game, 'PRESS ANY KEY');
+    await pause(100);
+    await game.keyboard.press('Space');
+    await waitForText(game, 'NUV');
+    await pause(500);
+    const battleNow = await cpuOver(root, sampleS);
+    if (await shows('NUV')) battle.push(battleNow);
+    else console.log('(a battle ended before its measurement did: not counted)');
+    await game.close();
+    const barePage = await chromium.browser.newPage();
+    await barePage.setViewport({ width: 1024, height: 768 });
+    await barePage.goto(bare.url, { waitUntil: 'load' });
+    await pause(1000);
+    floor.push(await cpuOver(root, sampleS));
+    await barePage.close();
+  }
+  const summary = (samples) => (samples.length === 0 ? null : {
+    rounds: samples.length,
+    total: median(samples.map((s) => s.total)),
+    byKind: Object.fromEntries([...new Set(samples.flatMap((s) => Object.keys(s.byKind)))]
+      .map((k) => [k, median(samples.map((s) => s.byKind[k] || 0))])),
+  });
+  show('game idle at the handicap prompt', summary(idle));
+  show(`game in a battle (handicap ${handicap})`, summary(battle));
+  show('bare canvas page, 18 redraws/s', summary(floor));
+  for (const [label, game, aim] of [['idle over the bare page', idle, null],
+    ['battle over the bare page', battle, 1.5]]) {
+    const n = Math.min(game.length, floor.length);
+    if (n === 0) continue;
+    const ratios = game.slice(0, n).map((m, i) => ratio(m.total, floor[i].total));
+    console.log(`${label.padEnd(34)} ${median(ratios).toFixed(2).padStart(5)} x  (` +
+      `${aim ? `aim <= ${aim}; ` : ''}pair by pair: ${fmtRatio(ratios)})`);
+  }
 } finally {
   await chromium.close();
   await site.stop();

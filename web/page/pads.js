@@ -9,12 +9,15 @@ const PAD_BUTTONS = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11
 
 const padState = new Map();
 let padDigitTimer = 0;
+// The pads are read once a frame only while one is connected: from its gamepadconnected event
+// until the last one has gone (a page with none never asks the browser for them).
+let polling = false;
 function pollPads() {
-  if (!state.running || !navigator.getGamepads) return;
-  let any = false;
-  for (const pad of navigator.getGamepads()) {
-    if (!pad) continue;
-    any = true;
+  polling = false;
+  if (!navigator.getGamepads) return;
+  const pads = [...navigator.getGamepads()].filter((pad) => pad);
+  if (pads.length === 0) return;
+  for (const pad of state.running ? pads : []) {
     const last = padState.get(pad.index) || { buttons: [], axes: [0, 0] };
     pad.buttons.forEach((b, i) => {
       const down = b.pressed;
@@ -35,10 +38,15 @@ function pollPads() {
     }
     padState.set(pad.index, last);
   }
-  if (any) requestAnimationFrame(pollPads);
+  polling = true;
+  requestAnimationFrame(pollPads);
 }
-window.addEventListener('gamepadconnected', () => requestAnimationFrame(pollPads));
-
+window.addEventListener('gamepadconnected', () => {
+  if (polling) return;  // one look a frame, however many pads
+  polling = true;
+  requestAnimationFrame(pollPads);
+});
+window.addEventListener('gamepaddisconnected', (e) => padState.delete(e.gamepad.index));
 
 // The shoulder buttons choose a digit, B types it: shown for a moment, as in the window.
 export function padDigit(digit) {

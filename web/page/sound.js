@@ -22,7 +22,9 @@ export const audio = { context: null, gain: null, post: null, clear: null, ready
   // clock as it was when a wake was asked for, and what it is ahead of the context's own.
   resting: false, waking: false, heardAt: 0, wokeInMs: 0, wakeFrom: 0, wakeAsked: 0, shift: 0,
   // The worklet's port, and what the test hooks hear through it.
-  port: null, onsetMs: -1, heardReply: null };
+  port: null, onsetMs: -1, heardReply: null,
+  // While a test listens: samples the module posted that were not silent.
+  posted: -1 };
 
 function setupAudio() {
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -89,6 +91,9 @@ function setupAudio() {
 // What the module posts: it rests the output once nothing has been heard for a while (all
 // zeros, or the sound turned off), from the running state only.
 export function postAudio(samples) {
+  if (audio.posted >= 0) {
+    for (let i = 0; i < samples.length; ++i) if (samples[i] !== 0) ++audio.posted;
+  }
   audio.post(samples);
   let heard = false;
   if (audio.on) {
@@ -107,8 +112,9 @@ export function postAudio(samples) {
 }
 
 // The module has a tone for a resting output: it plays again. Its clock stood still while it
-// rested; while it wakes, the clock the module sees runs on from there in the page's time (the
-// samples posted meanwhile wait in the queue), and once it plays it goes on from that.
+// rested, and stands still while it wakes, however long the browser takes: the module renders
+// only its lead ahead of it, so nothing queued meanwhile is dropped, and the tone is heard
+// whole from where the output starts again (late by the wake, never cut).
 export function wakeAudio() {
   if (!audio.resting || !audio.on) return;
   audio.resting = false;
@@ -117,10 +123,10 @@ export function wakeAudio() {
   audio.wakeFrom = audio.context.currentTime + audio.shift;
   audio.wakeAsked = performance.now();
   const woken = () => {
-    const now = performance.now();
     audio.waking = false;
-    audio.wokeInMs = now - audio.wakeAsked;
-    audio.shift = audio.wakeFrom + audio.wokeInMs / 1000 - audio.context.currentTime;
+    audio.heardAt = performance.now();
+    audio.wokeInMs = performance.now() - audio.wakeAsked;
+    audio.shift = audio.wakeFrom - audio.context.currentTime;
     showSoundState();
   };
   audio.context.resume().then(woken, woken);
@@ -129,7 +135,7 @@ export function wakeAudio() {
 // The clock the module renders ahead of, in seconds; negative while no sound plays.
 export function audioSeconds() {
   if (!audio.ready) return -1;
-  if (audio.waking) return audio.wakeFrom + (performance.now() - audio.wakeAsked) / 1000;
+  if (audio.waking) return audio.wakeFrom;
   return audio.context.state === 'running' ? audio.context.currentTime + audio.shift : -1;
 }
 

@@ -39,17 +39,19 @@ Object.assign(test, {
     wokeInMs: audio.wokeInMs,
   }),
   // What the worklet plays from now on: listen() starts, heard() resolves to the first and last
-  // frame that was not silent (-1 for none), how many were not, and the page's time when the
-  // first was played.
+  // frame that was not silent (-1 for none), how many were not, the page's time when the first
+  // was played, and how many samples not silent the module posted meanwhile.
   listen: () => {
     if (!audio.port) return false;
     audio.onsetMs = -1;
+    audio.posted = 0;
     audio.port.postMessage('listen');
     return true;
   },
   heard: () => new Promise((ok) => {
     if (!audio.port) { ok(null); return; }
-    audio.heardReply = (heard) => ok(heard && { ...heard, onsetMs: audio.onsetMs });
+    audio.heardReply = (heard) => ok(heard && { ...heard, onsetMs: audio.onsetMs,
+      posted: audio.posted });
     audio.port.postMessage('heard');
   }),
 });
