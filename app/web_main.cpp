@@ -13,6 +13,7 @@
 #include "host/keys/dom_keys.hpp"
 #include "host/picture/output.hpp"
 #include "host/recording/read_file.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/record_link.hpp"
 #include "host/recording/script.hpp"
@@ -31,15 +32,12 @@ sg::machine::Machine* g_machine = nullptr;
 sg::host::WebHost* g_host = nullptr;
 bool g_ended = false;
 
-// A recording's events, or nullopt with the reason (its line number first) in `error`.
+// A recording's events, or nullopt with the reason (its line number first) in `error`: the one
+// reader of recordings, as the native program's. The page reads links itself (the module has no
+// zlib) and hands over the recording a link carries.
 std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
                                                                  std::string& error) {
-  // A shared link carries the recording compressed; it is read as the native program reads it.
-  const auto recording = sg::host::recording_text(source, error);
-  if (!recording) return std::nullopt;
-  const auto script = sg::host::parse_script(*recording, error);
-  if (!script) return std::nullopt;
-  return sg::host::replay_events(*script, error);
+  return sg::host::read_recording(source, error);
 }
 
 // The recording the page asked to replay, if any and if it reads as one; if not, the page says
@@ -170,7 +168,8 @@ EMSCRIPTEN_KEEPALIVE const double* sg_web_tone_log(int* count) {
 EMSCRIPTEN_KEEPALIVE const char* sg_web_recording() {
   static std::string text;
   int reason = 0;
-  text = sg::host::read_whole_file(kRecordingPath, reason).value_or(std::string());
+  text = sg::host::read_whole_file(kRecordingPath, sg::host::kMaxRecordingBytes, reason)
+             .value_or(std::string());
   return text.c_str();
 }
 
