@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "host/recording/record.hpp"
+#include "host/recording/record_link.hpp"
 
 namespace sg::host {
 
 // The most a recording, a link to one, or the recording a link carries may hold: hours past any
 // game (a key and its read take some 20 bytes), and little enough to hold in memory anywhere.
-inline constexpr size_t kMaxRecordingBytes = size_t{16} << 20;
+inline constexpr size_t kMaxRecordingBytes = kMaxLinkedRecordingBytes;
 // The most a script may hold (the user's own; the same generous bound).
 inline constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
