@@ -48,7 +48,8 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     await page.close();
 
     // The native program replays the link text to the same end.
-    const dir = runNative(`${link}\nend\nstate end.json\n`, '12:00:00.00', { replay: true });
+    const dir = runNative(`${link}\n`, '12:00:00.00',
+      { replay: true, after: 'end\nstate end.json\n' });
     const end = JSON.parse(readFileSync(join(dir, 'end.json'), 'utf8'));
     const score = Number(/SCORE IS +(\d+)/.exec(defeat.join('\n'))[1]);
     assert.deepEqual({ score: end.score, handicap: end.handicap, warhead: end.warhead_size,
