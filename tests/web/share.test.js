@@ -7,6 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
 import {
   openGame, pause, repoRoot, runNative, screenRows, siteAndBrowser, startBattle, waitForText,
 } from './harness.js';
@@ -98,6 +99,28 @@ test('share: a native recording\'s link plays in the page, then the player plays
     await page.close();
     await cut.page.close();
   });
+
+// A link that unpacks past the 16 MiB a recording may hold is refused while it is read, with the
+// limit, and the game on the page plays on; a long one within it replays.
+test('share: a link is read within the limit a recording has', { timeout: 120000 }, async () => {
+  const link = (recording) => `#replay=${deflateRawSync(Buffer.from(recording), { level: 9 })
+    .toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')}`;
+  const over = 'reads 3\nkey 3\n' + '# a long note\n'.repeat(Math.ceil((16 << 20) / 14));
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url + link(over));
+  await page.waitForFunction(() => !document.getElementById('replay-error').hidden,
+    { timeout: 20000 });
+  const said = await page.$eval('#replay-error-text', (e) => e.textContent);
+  assert.match(said, /holds more than 16 MiB, the most a recording may hold/, said);
+  await waitForText(page, '5=JUNIOR', 20000);
+  assert.equal(await page.evaluate(() => window.sgTest.replaying), false);
+  // Within the limit (3.5 MiB of notes), with the handicap typed by the recording.
+  const within = 'reads 1\nkey 3\nkey enter\n' + '# a long note\n'.repeat(1 << 18);
+  const replay = await openGame(shared.chromium.browser, shared.site.url + link(within));
+  await waitForText(replay.page, 'WHAT SIZE', 20000);
+  assert.deepEqual([...errors, ...replay.errors], []);
+  await page.close();
+  await replay.page.close();
+});
 
 test('remembered choices: sound off survives a reload until forgotten', { timeout: 60000 },
   async () => {
