@@ -61,7 +61,8 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     // same defeat screen, row for row.
     writeFileSync(join(dir, 'page.link'), `${link}\n`);
     const again = nativeLink(dir, 'page.link');
-    assert.notEqual(again, link.slice(link.indexOf('#')), 'written by the other compressor');
+    // (Both are zlib's now, so the two links are alike; links of the native program's own former
+    // compressor are played in the next test.)
     const replay = await openGame(shared.chromium.browser, shared.site.url + again);
     // Read in the page as soon as it shows (the replay's "N" follows at once).
     const shown = await replay.page.waitForFunction(() => {
@@ -92,6 +93,14 @@ test('share: a native recording\'s link plays in the page, then the player plays
     await pause(300);
     await page.keyboard.press('5');
     await waitForText(page, 'PRESS ANY KEY', 5000);
+    // A link the native program wrote with its former compressor, before links went through
+    // zlib, still plays.
+    const former = readFileSync(join(repoRoot, 'tests/data/links/game.link'), 'utf8').trim();
+    const old = await openGame(shared.chromium.browser, shared.site.url + former);
+    await old.page.waitForFunction(() => window.sgTest.replaying === true, { timeout: 20000 });
+    assert.equal(await old.page.$eval('#replay-error', (e) => e.hidden), true);
+    assert.deepEqual(old.errors, []);
+    await old.page.close();
     // A link that is cut short says nothing wrong to the game and starts a new one.
     const cut = await openGame(shared.chromium.browser, shared.site.url + link.slice(0, link.length - 10));
     await waitForText(cut.page, '5=JUNIOR', 20000);
