@@ -60,7 +60,8 @@ bench:
 	cmake --build build-bench -j$(JOBS) --target skyward-bench
 	./build-bench/bench/skyward-bench $(ARGS)
 
-# Every fuzz target for FUZZ_SECONDS each, from the seed corpus kept in fuzz/corpus.
+# Every fuzz target for FUZZ_SECONDS each, from the seed corpus kept in fuzz/corpus; any
+# sanitizer's report (undefined behaviour too) fails the run.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/install-deps fuzz
@@ -71,9 +72,10 @@ fuzz:
 	  target=$$(basename $$source _fuzz.cpp); \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$target; \
 	  echo "== $${target}_fuzz for $(FUZZ_SECONDS) s"; \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=halt_on_error=1 \
 	  $(BUILD)-fuzz/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 $(BUILD)-fuzz/corpus/$$target fuzz/corpus/$$target 2>&1 \
-	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || exit 1; \
+	    | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)|runtime error' || exit 1; \
 	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
 	done
 

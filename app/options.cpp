@@ -56,6 +56,10 @@ Recording:
                        also hold a link to a game, as the page's "Share this game" makes
   --link FILE          print the link to the game recorded in FILE ("#replay=...": put it after
                        the page's address), and exit
+  A recording or a link is data: keys, times of day, key reads and its end ("quit"). A line
+  that writes a file or steers the run (shot, text, state, dump, wait, until, end) is refused
+  in one; with --headless --replay FILE --script AFTER, AFTER's lines run where the recording
+  stops (at its quit, or after its last key and time of day).
 
 Your games (each battle that ends, won or lost, with its recording to its end screen):
   --games              list the kept games best first (date, handicap, warhead size, score,
@@ -75,6 +79,10 @@ Headless options (no window, no audio; a virtual clock driven by a script):
   --clock HH:MM:SS.hh  time of day at start (default 12:00:00.00)
   --sound-log FILE     write one line per tone: start ms, frequency Hz, length in units
   (--record also works with --headless --script: the script's game as a recording)
+
+Limits: a recording, or a link to one (and the recording a link carries), and a script may
+  hold up to 16 MiB each, the settings file up to 1 MiB; a larger file is refused at once,
+  with its size and the limit.
 
 Settings file: $XDG_CONFIG_HOME/skyward-guard/settings.conf
   (default ~/.config/skyward-guard/settings.conf), read by the window, never with --headless.
@@ -265,11 +273,8 @@ std::optional<std::string> parse_options(int argc, const char* const* argv, Opti
     if (auto error = set_option(spec->name, value, OptionSource::CommandLine, o)) return error;
   }
   if (!o.help && !o.version) {
-    if (!o.replay_game.empty() && (!o.replay_path.empty() || !o.script_path.empty())) {
-      return "--replay-game cannot go with --replay or --script: it names the recording to play";
-    }
-    if (!o.script_path.empty() && !o.replay_path.empty()) {
-      return "--script and --replay cannot go together: a recording is a script";
+    if (!o.replay_game.empty() && !o.replay_path.empty()) {
+      return "--replay-game cannot go with --replay: it names the recording to play";
     }
     if (o.headless && o.script_path.empty() && o.replay_path.empty() && o.replay_game.empty()) {
       return "--headless needs --script FILE (or --replay FILE, or --replay-game ID)";

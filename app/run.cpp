@@ -20,6 +20,7 @@
 #include "game/state.hpp"
 #include "host/headless/headless_host.hpp"
 #include "host/recording/read_file.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/record_link.hpp"
 #include "host/recording/script.hpp"
@@ -49,54 +50,71 @@ void install_signal_handlers() {
   sigaction(SIGHUP, &action, nullptr);  // the terminal closed
 }
 
-// Reads a script or a recording (what names which); nullopt after saying why.
-std::optional<host::Script> read_script(const std::string& path, const char* what) {
+// Reads the user's script; nullopt after saying why.
+std::optional<host::Script> read_script(const std::string& path) {
   int reason = 0;
-  std::optional<std::string> source = host::read_whole_file(path, reason);
+  const std::optional<std::string> source =
+      host::read_whole_file(path, host::kMaxScriptBytes, reason);
   if (!source) {
-    std::fprintf(stderr, "skyward-guard: cannot read %s %s: %s\n", what, path.c_str(),
-                 std::strerror(reason));
+    std::fprintf(stderr, "skyward-guard: %s\n",
+                 host::read_failure("script", path, host::kMaxScriptBytes, reason).c_str());
     return std::nullopt;
   }
   std::string error;
-  // A recording may come as the page's link to it: the same game. Lines after the link's go on
-  // after the recording (a headless replay's `end`, `state`, ...).
-  if (std::string_view(what) == "recording" && host::is_record_link(*source)) {
-    auto recording = host::recording_from_link(*source, error);
-    if (!recording) {
-      std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
-      return std::nullopt;
-    }
-    const size_t line_end = source->find('\n', source->find(host::kRecordLinkMarker));
-    *source = *recording + (line_end == std::string::npos ? "" : source->substr(line_end + 1));
-  }
   auto script = host::parse_script(*source, error);
   if (!script) {
-    std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "skyward-guard: %s: %s\n", host::printable(path).c_str(), error.c_str());
   }
   return script;
 }
 
-// Prints the link to the game recorded in `path` (a recording, or a link already), once it
-// reads as a recording.
-int print_link(const std::string& path) {
+// Reads a recording, or a link to one, with the one reader of recordings; nullopt after saying
+// why. `text` is given the file's text, for --link.
+std::optional<std::vector<host::ReplayEvent>> read_recording_file(const std::string& path,
+                                                                  std::string* text = nullptr) {
   int reason = 0;
-  std::optional<std::string> text = host::read_whole_file(path, reason);
-  if (!text) {
-    std::fprintf(stderr, "skyward-guard: cannot read recording %s: %s\n", path.c_str(),
-                 std::strerror(reason));
-    return 2;
+  std::optional<std::string> source = host::read_whole_file(path, host::kMaxRecordingBytes, reason);
+  if (!source) {
+    std::fprintf(stderr, "skyward-guard: %s\n",
+                 host::read_failure("recording", path, host::kMaxRecordingBytes, reason).c_str());
+    return std::nullopt;
   }
   std::string error;
-  const std::optional<std::string> recording = host::recording_text(*text, error);
-  std::optional<host::Script> script;
-  if (recording) script = host::parse_script(*recording, error);
-  if (!script || !host::replay_events(*script, error)) {
-    std::fprintf(stderr, "skyward-guard: %s: %s\n", path.c_str(), error.c_str());
+  auto events = host::read_recording(*source, error);
+  if (!events) {
+    std::fprintf(stderr, "skyward-guard: %s: %s\n", host::printable(path).c_str(), error.c_str());
+  } else if (text) {
+    *text = std::move(*source);
+  }
+  return events;
+}
+
+// Says that standard output could not take what was written to it (a closed pipe, a full disk,
+// /dev/full); false then.
+bool flushed_stdout() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "skyward-guard: cannot write to standard output: %s\n",
+               std::strerror(errno));
+  return false;
+}
+
+// Prints the link to the game recorded in `path` (a recording, or a link already), once it
+// reads as a recording, and only a link that reads back.
+int print_link(const std::string& path) {
+  std::string text;
+  if (!read_recording_file(path, &text)) return 2;
+  std::string error;
+  const std::string recording = *host::recording_text(text, error);
+  const std::string link = host::record_link_fragment(recording);
+  if (link.size() > host::kMaxRecordingBytes) {
+    std::fprintf(stderr,
+                 "skyward-guard: %s: its link would hold %s, and a link may hold no more than %s\n",
+                 host::printable(path).c_str(), host::size_text(link.size()).c_str(),
+                 host::size_text(host::kMaxRecordingBytes).c_str());
     return 2;
   }
-  std::printf("%s\n", host::record_link_fragment(*recording).c_str());
-  return 0;
+  std::printf("%s\n", link.c_str());
+  return flushed_stdout() ? 0 : 1;
 }
 
 #ifdef SG_HAVE_SDL
@@ -186,11 +204,11 @@ int run(int argc, const char* const* argv) {
   }
   if (options.help) {
     std::fputs(usage_text().c_str(), stdout);
-    return 0;
+    return flushed_stdout() ? 0 : 1;
   }
   if (options.version) {
     std::puts(kVersion);
-    return 0;
+    return flushed_stdout() ? 0 : 1;
   }
 
   if (!options.link_path.empty()) return print_link(options.link_path);
@@ -214,29 +232,39 @@ int run(int argc, const char* const* argv) {
   machine::Machine machine;
   const int64_t pass_period_us = int64_t{options.pass_ms} * 1000;
   const bool replay = !options.replay_path.empty();
-  std::optional<host::Script> script;
-  if (options.headless || replay) {
-    script = replay ? read_script(options.replay_path, "recording")
-                    : read_script(options.script_path, "script");
-    if (!script) return 2;
-    std::string error;
-    if (replay && !host::reads_in_order(*script, error)) {
-      std::fprintf(stderr, "skyward-guard: %s: %s\n", host::printable(options.replay_path).c_str(),
-                   error.c_str());
-      return 2;
+  // A recording is data only; what writes files or steers a headless run comes from the user's
+  // own script, which a headless replay runs where the recording stops.
+  std::optional<std::vector<host::ReplayEvent>> recording;
+  if (replay) {
+    recording = read_recording_file(options.replay_path);
+    if (!recording) return 2;
+  }
+  host::Script script;
+  if (!options.script_path.empty()) {
+    auto read = read_script(options.script_path);
+    if (!read) return 2;
+    script = std::move(*read);
+  }
+  // The files this run writes: never one it reads, nor each other. Checked before any is opened,
+  // which truncates it.
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--record", &options.record_path}, {"--sound-log", &options.sound_log_path}};
+  for (const auto& [option, output] : outputs) {
+    if (output->empty()) continue;
+    for (const std::string* input :
+         {&options.replay_path, &options.script_path, &options.record_path}) {
+      if (input == output || input->empty()) continue;
+      if (host::same_file(*input, *output) || *input == *output) {
+        std::fprintf(stderr, "skyward-guard: %s %s would write over %s\n", option,
+                     host::printable(*output).c_str(),
+                     input == &options.record_path ? "the recording" : "the file it plays");
+        return 2;
+      }
     }
   }
   std::unique_ptr<host::Recorder> recorder;
   if (!options.record_path.empty()) {
     std::string error;
-    // Checked before the file is opened, which truncates it.
-    for (const std::string* input : {&options.replay_path, &options.script_path}) {
-      if (!input->empty() && host::same_file(*input, options.record_path)) {
-        std::fprintf(stderr, "skyward-guard: --record %s would write over the file it plays\n",
-                     host::printable(options.record_path).c_str());
-        return 2;
-      }
-    }
     recorder = host::Recorder::open(options.record_path, error);
     if (!recorder) {
       std::fprintf(stderr, "skyward-guard: %s\n", error.c_str());
@@ -260,10 +288,11 @@ int run(int argc, const char* const* argv) {
     headless_options.sound_log_path = options.sound_log_path;
     headless_options.pass_period_us = pass_period_us;
     headless_options.replay = replay;
+    if (recording) headless_options.recording = std::move(*recording);
     headless_options.recorder = recorder.get();
     game::GameState state;
     headless_options.state_json = [&state] { return game::state_json(state); };
-    host::HeadlessHost host(machine, std::move(*script), headless_options);
+    host::HeadlessHost host(machine, std::move(script), std::move(headless_options));
     return play(machine, host, state, recorder.get());
   }
 
@@ -286,13 +315,7 @@ int run(int argc, const char* const* argv) {
   sdl_options.recorder = recorder.get();
   sdl_options.game_ended = keeper;
   std::string error;
-  if (replay) {
-    sdl_options.replay = host::replay_events(*script, error);
-    if (!sdl_options.replay) {
-      std::fprintf(stderr, "skyward-guard: %s: %s\n", options.replay_path.c_str(), error.c_str());
-      return 2;
-    }
-  }
+  sdl_options.replay = std::move(recording);
   auto host = host::open_sdl_host(machine, sdl_options, error);
   if (!host) {
     std::fprintf(stderr, "skyward-guard: cannot open a window (%s); try --headless --script FILE\n",

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/recording/read_file.hpp"
 #include "host/recording/script.hpp"
 
 namespace sg::app {
@@ -135,6 +136,10 @@ SettingsText read_settings_file(const std::string& path) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) reason = errno;  // a folder, a failing disk
       if (n <= 0) break;
+      if (static_cast<std::size_t>(n) > kMaxSettingsBytes - read.text.size()) {
+        reason = EFBIG;  // read no further: /dev/zero named as the file ends at once
+        break;
+      }
       read.text.append(block, static_cast<std::size_t>(n));
     }
     close(fd);
@@ -143,8 +148,12 @@ SettingsText read_settings_file(const std::string& path) {
   if (reason != 0) {
     read.text.clear();
     read.readable = false;
-    read.problem = "cannot read " + host::printable(path) + ": " + std::strerror(reason) +
-                   "; the window's size and place will not be kept";
+    read.problem =
+        "cannot read " + host::printable(path) + ": " +
+        (reason == EFBIG ? "it holds more than the " + host::size_text(kMaxSettingsBytes) +
+                               " a settings file may hold"
+                         : std::string(std::strerror(reason))) +
+        "; the window's size and place will not be kept";
   }
   return read;
 }

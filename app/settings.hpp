@@ -2,6 +2,7 @@
 // window's size, place and fullscreen state written back to it when the window closes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,10 @@ struct SettingsText {
   std::string problem;   // why not, said once at start
 };
 
-// Reads the file; a missing file is an empty one.
+// The most a settings file may hold: a few lines are all it needs.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
+
+// Reads the file; a missing file is an empty one, one past kMaxSettingsBytes unreadable.
 SettingsText read_settings_file(const std::string& path);
 
 // The lines of the file that could not be used: the first kShown as "3: unknown option 'x'",

@@ -12,6 +12,7 @@
 #include "game/state.hpp"
 #include "host/keys/dom_keys.hpp"
 #include "host/picture/output.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/record_link.hpp"
 #include "host/recording/script.hpp"
@@ -28,15 +29,12 @@ bool g_ended = false;
 // The run is recorded as it goes, in memory, for the page to offer and to keep with each game.
 sg::host::Recorder* g_recorder = nullptr;
 
-// A recording's events, or nullopt with the reason (its line number first) in `error`.
+// A recording's events, or nullopt with the reason (its line number first) in `error`: the one
+// reader of recordings, as the native program's. The page reads links itself (the module has no
+// zlib) and hands over the recording a link carries.
 std::optional<std::vector<sg::host::ReplayEvent>> read_recording(const std::string& source,
                                                                  std::string& error) {
-  // A shared link carries the recording compressed; it is read as the native program reads it.
-  const auto recording = sg::host::recording_text(source, error);
-  if (!recording) return std::nullopt;
-  const auto script = sg::host::parse_script(*recording, error);
-  if (!script) return std::nullopt;
-  return sg::host::replay_events(*script, error);
+  return sg::host::read_recording(source, error);
 }
 
 // The recording the page asked to replay, if any and if it reads as one; if not, the page says

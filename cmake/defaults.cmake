@@ -4,8 +4,10 @@ function(sg_defaults target)
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion
       -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>)
   if(SG_FUZZ)
-    # Coverage for libFuzzer in every library; the fuzz targets add the fuzzer's main.
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    # Coverage for libFuzzer in every library; the fuzz targets add the fuzzer's main. Every
+    # sanitizer's finding ends the run, undefined behaviour included.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(SG_SANITIZE)

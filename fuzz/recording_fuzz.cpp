@@ -1,26 +1,38 @@
-// Fuzzes recordings through to their replay: a script read as a recording gives its events or a
-// message naming the line; played back, the events come once each, in order of their reads.
+// Fuzzes recordings through to their replay: a text read as a recording gives its events or a
+// reason, and only data (never a line that writes or steers); played back, the events come once
+// each, in order of their reads.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz_platform.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sg::host;
   if (size > 8192) return 0;
+  const std::string text(sg::fuzz::as_text(data, size));
   std::string error;
-  const auto script = parse_script(std::string(sg::fuzz::as_text(data, size)), error);
-  if (!script) return 0;
-  const auto events = replay_events(*script, error);
+  const auto events = read_recording(text, error);
   if (!events) {
-    if (error.rfind("line ", 0) != 0) std::abort();
+    if (error.empty()) std::abort();
     return 0;
   }
-  std::string order_error;
-  if (!reads_in_order(*script, order_error)) std::abort();
+  // Read as a script, the same text holds no line that writes a file or steers the run.
+  std::string script_error;
+  if (text.find("#replay=") == std::string::npos) {
+    const auto script = parse_script(text, script_error);
+    if (!script) std::abort();
+    for (const ScriptCommand& command : script->commands) {
+      if (command.op != ScriptOp::Reads && command.op != ScriptOp::Key &&
+          command.op != ScriptOp::Type && command.op != ScriptOp::Clock &&
+          command.op != ScriptOp::Quit) {
+        std::abort();
+      }
+    }
+  }
   size_t keys = 0;
   int64_t last = 0;
   for (const ReplayEvent& event : *events) {

@@ -36,13 +36,14 @@ int64_t us_at_cycles(int64_t cycles) {
 }  // namespace
 
 HeadlessHost::HeadlessHost(machine::Machine& machine, Script script, HeadlessOptions options)
-    : machine_(machine), script_(std::move(script)), options_(std::move(options)) {
+    : machine_(machine),
+      script_(std::move(script)),
+      options_(std::move(options)),
+      recording_(std::move(options_.recording)) {
   if (!options_.sound_log_path.empty()) {
     sound_log_ = std::fopen(options_.sound_log_path.c_str(), "w");
-    if (!sound_log_) {
-      std::fprintf(stderr, "skyward-guard: cannot write sound log '%s': %s\n",
-                   options_.sound_log_path.c_str(), std::strerror(errno));
-    }
+    // Said as the run starts, which ends there: a run asked for its sound leaves none untold.
+    if (!sound_log_) sound_log_problem_ = std::strerror(errno);
   }
 }
 
@@ -61,8 +62,15 @@ void HeadlessHost::end_of_time() {
 }
 
 void HeadlessHost::log_started_tones() {
+  if (!sound_log_problem_.empty()) {
+    const std::string problem = std::move(sound_log_problem_);
+    sound_log_problem_.clear();
+    fail(2, "cannot write the sound log '" + printable(options_.sound_log_path) + "': " + problem);
+  }
+  bool logged = false;
   for (const machine::StartedTone& t : machine_.tones.take_started()) {
     if (!sound_log_) continue;
+    logged = true;
     const double ms = static_cast<double>(t.at_cycles) * 1000.0 / machine::kTimerHz;
     if (t.entry.divisor == 0) {
       std::fprintf(sound_log_, "%.3f 0 %u\n", ms, t.entry.length_units);
@@ -71,10 +79,37 @@ void HeadlessHost::log_started_tones() {
                    t.entry.length_units);
     }
   }
+  // Each batch on disk at once, so that a full disk is said when it happens.
+  if (logged && (std::fflush(sound_log_) != 0 || std::ferror(sound_log_))) {
+    sound_log_problem_ = std::strerror(errno != 0 ? errno : EIO);
+    std::fclose(sound_log_);
+    sound_log_ = nullptr;
+    log_started_tones();
+  }
+}
+
+bool HeadlessHost::more_commands() const {
+  return recording_.more() || next_command_ < script_.commands.size();
+}
+
+const ScriptCommand& HeadlessHost::next_command() {
+  return recording_.more() ? recording_.peek() : script_.commands[next_command_];
+}
+
+void HeadlessHost::take_command() {
+  if (recording_.more()) {
+    current_ = recording_.take();
+  } else {
+    current_ = script_.commands[next_command_++];
+  }
+}
+
+std::string HeadlessHost::where() const {
+  return current_.line > 0 ? "script line " + std::to_string(current_.line) : "the recording";
 }
 
 void HeadlessHost::execute(const ScriptCommand& c) {
-  const std::string where = "script line " + std::to_string(c.line);
+  const std::string where = this->where();
   std::string error;
   switch (c.op) {
     case ScriptOp::Wait:
@@ -118,6 +153,11 @@ void HeadlessHost::execute(const ScriptCommand& c) {
       break;
     }
     case ScriptOp::Quit:
+      // A recording's quit hands the run to the user's script, which ends it there.
+      if (c.line == 0 && next_command_ < script_.commands.size()) {
+        recording_quit_ = true;
+        break;
+      }
       throw machine::ProgramExit(0);
     case ScriptOp::Reads:
       reads_hold_ = c.count;
@@ -149,9 +189,9 @@ const std::string& HeadlessHost::screen_text() {
 }
 
 void HeadlessHost::until_failed() {
-  const ScriptCommand& until = script_.commands[next_command_ - 1];
-  fail(3, "script line " + std::to_string(until.line) + ": \"" + printable(until.text) +
-              "\" did not appear within " + std::to_string(until.ms) + " ms");
+  const ScriptCommand& until = current_;
+  fail(3, where() + ": \"" + printable(until.text) + "\" did not appear within " +
+              std::to_string(until.ms) + " ms");
 }
 
 void HeadlessHost::run_due_commands(At at) {
@@ -163,8 +203,8 @@ void HeadlessHost::run_due_commands(At at) {
     if (reads_hold_ >= 0) {
       if (key_reads_ < reads_hold_) {
         // Like "end": the program has ended, or does not read the keys often enough in time.
-        const ScriptCommand& reads = script_.commands[next_command_ - 1];
-        const std::string where = "script line " + std::to_string(reads.line) + ": ";
+        const ScriptCommand& reads = current_;
+        const std::string where = this->where() + ": ";
         if (program_over_) {
           fail(3, where + "the program ended after " + std::to_string(key_reads_) +
                       " key reads, before " + std::to_string(reads_hold_));
@@ -177,7 +217,7 @@ void HeadlessHost::run_due_commands(At at) {
     }
     if (until_deadline_us_ >= 0) {
       if (at == At::Poll && !program_over_) return;
-      const ScriptCommand& until = script_.commands[next_command_ - 1];
+      const ScriptCommand& until = current_;
       if (screen_text().find(until.text) != std::string::npos) {
         until_deadline_us_ = -1;
       } else if (program_over_) {
@@ -190,23 +230,24 @@ void HeadlessHost::run_due_commands(At at) {
       if (program_over_) {
         end_deadline_us_ = -1;
       } else if (now_us_ >= end_deadline_us_) {
-        const ScriptCommand& end = script_.commands[next_command_ - 1];
-        fail(3, "script line " + std::to_string(end.line) + ": the program did not end within " +
-                    std::to_string(end.ms) + " ms");
+        const ScriptCommand& end = current_;
+        fail(3, where() + ": the program did not end within " + std::to_string(end.ms) + " ms");
       } else {
         return;
       }
     }
-    if (next_command_ >= script_.commands.size()) {
-      // The script has ended, and with it the run (a replay's ends with the program).
-      if (!program_over_ && !options_.replay) throw machine::ProgramExit(0);
+    if (!more_commands()) {
+      // The script has ended, and with it the run (a replay's ends with the program, or at the
+      // recording's quit).
+      if (!program_over_ && (!options_.replay || recording_quit_)) throw machine::ProgramExit(0);
       return;
     }
-    if (options_.replay && script_.commands[next_command_].op == ScriptOp::Clock &&
-        !in_time_of_day_ && !program_over_) {
+    if (options_.replay && next_command().op == ScriptOp::Clock && !in_time_of_day_ &&
+        !program_over_) {
       return;  // the time the program's next reading of the clock gets
     }
-    const ScriptCommand& command = script_.commands[next_command_++];
+    take_command();
+    const ScriptCommand& command = current_;
     if (program_over_ && (command.op == ScriptOp::Wait || command.op == ScriptOp::Key ||
                           command.op == ScriptOp::Type)) {
       continue;  // nothing runs any more to see them
@@ -254,6 +295,7 @@ void HeadlessHost::poll_keys() {
 }
 
 bool HeadlessHost::keys_exhausted() const {
+  if (recording_.keys_left()) return false;
   for (size_t i = next_command_; i < script_.commands.size(); ++i) {
     const ScriptOp op = script_.commands[i].op;
     if (op == ScriptOp::Key || op == ScriptOp::Type) return false;
@@ -269,8 +311,7 @@ void HeadlessHost::wait_for_input() {
     // recording's next event is a reading of the clock, which no prompt makes). What is left of
     // the script (dumps of the screen as it stands) runs as at the program's end, and so does
     // the run.
-    const bool astray = next_command_ < script_.commands.size() &&
-                        script_.commands[next_command_].op == ScriptOp::Clock;
+    const bool astray = more_commands() && next_command().op == ScriptOp::Clock;
     if (astray || keys_exhausted()) {
       std::fprintf(stderr, astray ? "skyward-guard: the replay has parted from the recording\n"
                                   : "skyward-guard: the recording ends with the game waiting "

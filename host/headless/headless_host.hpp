@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/recording/read_recording.hpp"
 #include "host/recording/script.hpp"
 #include "machine/host.hpp"
 #include "machine/machine.hpp"
@@ -25,6 +26,10 @@ struct HeadlessOptions {
   // waits for a key the script no longer has), and each "clock" is the time of day the program's
   // next reading of it gets, exactly.
   bool replay = false;
+  // The recording played back (from read_recording): its events come first, then the script's
+  // commands, the user's own (dumps of the screen, the state, ...). They start at the recording's
+  // quit, the point where its run was ended from outside, and the run ends with them there.
+  std::vector<ReplayEvent> recording;
   Recorder* recorder = nullptr;  // when set, the run is recorded as it goes
   // When set, told of each game that ends, unless the run is a replay (Host::game_ended).
   std::function<void(const machine::GameEnd&)> game_ended;
@@ -76,9 +81,19 @@ class HeadlessHost : public machine::Host {
   // Ends the run with status 3: virtual time would pass its end.
   [[noreturn]] void end_of_time();
 
+  // The commands in order: a replay's recording first, then the script's.
+  bool more_commands() const;
+  const ScriptCommand& next_command();
+  void take_command();
+  // "script line N" or "the recording" for a message about the command being carried out.
+  std::string where() const;
+
   machine::Machine& machine_;
   Script script_;
   HeadlessOptions options_;
+  RecordingCommands recording_;
+  ScriptCommand current_;        // the command last taken: a hold that fails is said by it
+  bool recording_quit_ = false;  // the replayed run was ended from outside here
   size_t next_command_ = 0;
   int64_t now_us_ = 0;
   int64_t cycles_ = 0;
@@ -99,6 +114,7 @@ class HeadlessHost : public machine::Host {
   machine::AdapterMode screen_text_mode_ = machine::AdapterMode::Text80;
   std::array<machine::TextCell, machine::kTextRows * machine::kMaxColumns> screen_text_cells_{};
   std::FILE* sound_log_ = nullptr;
+  std::string sound_log_problem_;  // why the sound log cannot be written, said at the next tone
 };
 
 }  // namespace sg::host

@@ -176,28 +176,38 @@ machine::Key key_for_character(unsigned char c) {
 char32_t next_code_point(std::string_view& text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  std::size_t length = 1;
-  char32_t cp = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    cp = lead & 0x07u;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    cp = lead & 0x0Fu;
-  } else if (lead >= 0xC0) {
+  if (lead < 0x80) {
+    text.remove_prefix(1);
+    return lead;
+  }
+  // The range the second byte must fall in keeps out overlong forms (C0, C1, E0 80-9F,
+  // F0 80-8F), surrogates (ED A0-BF) and code points past U+10FFFF (F4 90-BF, F5-FF).
+  std::size_t length = 0;
+  char32_t cp = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     cp = lead & 0x1Fu;
-  } else if (lead >= 0x80) {
-    text.remove_prefix(1);
-    return 0xFFFD;
-  }
-  if (length > text.size()) {
-    text = {};
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    text.remove_prefix(1);  // a byte no character starts with
     return 0xFFFD;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80u) {
-      text.remove_prefix(i);
+    const bool fits =
+        i < text.size() && byte(i) >= (i == 1 ? low : 0x80) && byte(i) <= (i == 1 ? high : 0xBF);
+    if (!fits) {
+      text.remove_prefix(i);  // the bytes so far stand for one replacement character
       return 0xFFFD;
     }
     cp = (cp << 6) | (byte(i) & 0x3Fu);

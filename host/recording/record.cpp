@@ -49,20 +49,6 @@ bool same_file(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool reads_in_order(const Script& script, std::string& error) {
-  int64_t reads = 0;
-  for (const ScriptCommand& command : script.commands) {
-    if (command.op != ScriptOp::Reads) continue;
-    if (command.count < reads) {
-      error = "line " + std::to_string(command.line) + ": the reads go backwards, from " +
-              std::to_string(reads) + " to " + std::to_string(command.count);
-      return false;
-    }
-    reads = command.count;
-  }
-  return true;
-}
-
 Recorder::~Recorder() {
   if (file_) std::fclose(file_);
 }
@@ -97,39 +83,6 @@ void Recorder::quit() {
   write("quit");
 }
 
-std::optional<std::vector<ReplayEvent>> replay_events(const Script& script, std::string& error) {
-  if (!reads_in_order(script, error)) return std::nullopt;
-  std::vector<ReplayEvent> events;
-  int64_t reads = 0;
-  for (const ScriptCommand& command : script.commands) {
-    switch (command.op) {
-      case ScriptOp::Reads:
-        reads = command.count;
-        break;
-      case ScriptOp::Key:
-      case ScriptOp::Type:
-        for (const machine::Key& key : command.keys) {
-          events.push_back({ReplayEvent::Kind::Key, reads, key, {}});
-        }
-        break;
-      case ScriptOp::Clock:
-        events.push_back({ReplayEvent::Kind::Clock,
-                          reads,
-                          {},
-                          machine::from_hundredths(command.clock_hundredths)});
-        break;
-      case ScriptOp::Quit:
-        events.push_back({ReplayEvent::Kind::Quit, reads, {}, {}});
-        break;
-      default:
-        error = "line " + std::to_string(command.line) +
-                ": a recording holds only reads, key, type, clock and quit";
-        return std::nullopt;
-    }
-  }
-  return events;
-}
-
 void ReplayCursor::take_keys(int64_t reads, std::vector<machine::Key>& out) {
   while (next_ < events_.size() && events_[next_].kind == ReplayEvent::Kind::Key &&
          events_[next_].reads <= reads) {
@@ -141,7 +94,7 @@ std::optional<machine::TimeOfDay> ReplayCursor::take_clock() {
   if (next_ >= events_.size() || events_[next_].kind != ReplayEvent::Kind::Clock) {
     return std::nullopt;
   }
-  return events_[next_++].clock;
+  return machine::from_hundredths(events_[next_++].clock_hundredths);
 }
 
 bool ReplayCursor::at_quit(int64_t reads) const {

@@ -61,25 +61,21 @@ class Recorder {
   std::string text_;
 };
 
+// One event of a recording, as the replay plays it; 16 bytes, so that a long recording held for
+// its replay takes little more memory than its text.
 struct ReplayEvent {
-  enum class Kind { Key, Clock, Quit };
+  enum class Kind : uint8_t { Key, Clock, Quit };
   Kind kind = Kind::Key;
-  int64_t reads = 0;  // due once the program has read the keyboard this often
-  machine::Key key;
-  machine::TimeOfDay clock;
+  machine::Key key;              // Key: the key that went into the buffer
+  int32_t clock_hundredths = 0;  // Clock: the time of day read, in hundredths since midnight
+  int64_t reads = 0;             // due once the program has read the keyboard this often
 };
 
 // Whether two paths name one existing file, however spelled, so that recording into the file
 // being replayed can be refused before it is truncated.
 bool same_file(const std::string& a, const std::string& b);
 
-// Whether a recording's reads never go backwards (a recording counts them from its start);
-// false with a message naming the line.
-bool reads_in_order(const Script& script, std::string& error);
-
-// The events of a recording; nullopt with a message naming the line when the script holds
-// anything but reads, key, type, clock and quit (or comments), or its reads go backwards.
-std::optional<std::vector<ReplayEvent>> replay_events(const Script& script, std::string& error);
+// The events come from read_recording (host/recording/read_recording.hpp).
 
 // Plays a recording's events back as the program reads the keyboard and the clock.
 class ReplayCursor {

@@ -36,7 +36,7 @@ std::string record_link_fragment(std::string_view recording);
 std::string base64url_encode(std::string_view bytes);
 // nullopt on a character outside the alphabet or a length no encoding has (4k + 1).
 std::optional<std::string> base64url_decode(std::string_view text);
-// A raw DEFLATE stream of the bytes (fixed Huffman codes, matches found by hashing).
+// A raw DEFLATE stream of the bytes (zlib's, at its best compression).
 std::string deflate_raw(std::string_view bytes);
 // The bytes of a raw DEFLATE stream; nullopt with the reason on a malformed or truncated stream,
 // or one that would give more than max_bytes. Bytes after the final block are ignored.

@@ -180,101 +180,120 @@ bool parse_clock(const std::string& text, int& hours, int& minutes, int& seconds
   return false;
 }
 
-std::optional<Script> parse_script(const std::string& source, std::string& error) {
-  Script script;
-  // Split by hand: a string stream would bring the whole of iostreams and locales into the page's
-  // program, a third of its size.
-  size_t next_line = 0;
-  int line_number = 0;
-  while (next_line < source.size()) {
-    const size_t line_end = std::min(source.find('\n', next_line), source.size());
-    std::string raw = source.substr(next_line, line_end - next_line);
-    next_line = line_end + 1;
-    ++line_number;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::string line = trim(raw);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t space = line.find_first_of(" \t");
-    const std::string word = line.substr(0, space);
-    // The rest of the line; for "type" exactly as written after one blank, blanks included.
-    const std::string rest =
-        space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
-    const std::string arg = trim(rest);
-    ScriptCommand command;
-    command.line = line_number;
-    auto bad = [&](const std::string& why) {
-      error = "line " + std::to_string(line_number) + ": " + why + ": " + printable(line);
-      return std::nullopt;
-    };
-    if (word == "wait") {
-      command.op = ScriptOp::Wait;
-      if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds" + kRange);
-    } else if (word == "key") {
-      command.op = ScriptOp::Key;
-      const auto key = key_by_name(arg);
-      if (!key) return bad("unknown key name");
-      command.keys.push_back(*key);
-    } else if (word == "type") {
-      command.op = ScriptOp::Type;
-      if (rest.empty()) return bad("type needs a text");
-      for (unsigned char c : rest) {
-        if (c < 0x20 || c > 0x7E) return bad("type takes printable characters only");
-        command.keys.push_back(key_for_character(c));
-      }
-    } else if (word == "until") {
-      command.op = ScriptOp::Until;
-      command.ms = 60'000;
-      std::string text = arg;
-      // An optional limit in milliseconds ends the line.
-      const size_t last = text.find_last_of(" \t");
-      if (last != std::string::npos) {
-        const std::string limit = text.substr(last + 1);
-        if (all_digits(limit)) {
-          if (!parse_ms(limit, command.ms)) return bad("until's limit is milliseconds" + kRange);
-          text = trim(text.substr(0, last));
-        }
-      }
-      if (text.empty()) return bad("until needs a text");
-      command.text = text;
-    } else if (word == "shot" || word == "dump" || word == "text" || word == "state") {
-      command.op = word == "shot"   ? ScriptOp::Shot
-                   : word == "dump" ? ScriptOp::Dump
-                   : word == "text" ? ScriptOp::Text
-                                    : ScriptOp::State;
-      if (arg.empty()) return bad(word + " needs a file name");
-      command.text = arg;
-    } else if (word == "reads") {
-      // A count of key reads and, like "end", a limit of milliseconds to make them in.
-      command.op = ScriptOp::Reads;
-      command.ms = 600'000;
-      const size_t blank = arg.find_first_of(" \t");
-      if (!parse_ms(arg.substr(0, blank), command.count)) {
-        return bad("reads needs a count of key reads" + kRange);
-      }
-      if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
-        return bad("reads takes a limit in milliseconds" + kRange);
-      }
-    } else if (word == "clock") {
-      command.op = ScriptOp::Clock;
-      machine::TimeOfDay t;
-      if (!parse_clock(arg, t.hours, t.minutes, t.seconds, t.hundredths)) {
-        return bad("clock needs a time HH:MM:SS.hh");
-      }
-      command.clock_hundredths = machine::to_hundredths(t);
-    } else if (word == "end") {
-      // Holds the script until the program has ended, so that what follows sees the last screen.
-      command.op = ScriptOp::End;
-      command.ms = 600'000;
-      if (!arg.empty() && !parse_ms(arg, command.ms)) {
-        return bad("end takes a limit in milliseconds" + kRange);
-      }
-    } else if (word == "quit") {
-      command.op = ScriptOp::Quit;
-      if (!arg.empty()) return bad("quit takes nothing");
-    } else {
-      return bad("unknown command");
+bool Lines::next(std::string_view& line) {
+  if (at_ >= text_.size()) return false;
+  if (number_ == 0 && text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;  // a byte-order mark
+  const size_t end = std::min(text_.find('\n', at_), text_.size());
+  line = text_.substr(at_, end - at_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  at_ = end + 1;
+  ++number_;
+  return true;
+}
+
+LineRead parse_script_line(std::string_view source_line, int line_number, ScriptCommand& command,
+                           std::string& error) {
+  const std::string raw(source_line);
+  const std::string line = trim(raw);
+  if (line.empty() || line[0] == '#') return LineRead::Blank;
+  command = ScriptCommand{};
+  command.line = line_number;
+  const size_t space = line.find_first_of(" \t");
+  const std::string word = line.substr(0, space);
+  // The rest of the line; for "type" exactly as written after one blank, blanks included.
+  const std::string rest =
+      space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
+  const std::string arg = trim(rest);
+  auto bad = [&](const std::string& why) {
+    error = "line " + std::to_string(line_number) + ": " + why + ": " + printable(line);
+    return LineRead::Bad;
+  };
+  if (word == "wait") {
+    command.op = ScriptOp::Wait;
+    if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds" + kRange);
+  } else if (word == "key") {
+    command.op = ScriptOp::Key;
+    const auto key = key_by_name(arg);
+    if (!key) return bad("unknown key name");
+    command.keys.push_back(*key);
+  } else if (word == "type") {
+    command.op = ScriptOp::Type;
+    if (rest.empty()) return bad("type needs a text");
+    for (unsigned char c : rest) {
+      if (c < 0x20 || c > 0x7E) return bad("type takes printable characters only");
+      command.keys.push_back(key_for_character(c));
     }
-    script.commands.push_back(std::move(command));
+  } else if (word == "until") {
+    command.op = ScriptOp::Until;
+    command.ms = 60'000;
+    std::string text = arg;
+    // An optional limit in milliseconds ends the line.
+    const size_t last = text.find_last_of(" \t");
+    if (last != std::string::npos) {
+      const std::string limit = text.substr(last + 1);
+      if (all_digits(limit)) {
+        if (!parse_ms(limit, command.ms)) return bad("until's limit is milliseconds" + kRange);
+        text = trim(text.substr(0, last));
+      }
+    }
+    if (text.empty()) return bad("until needs a text");
+    command.text = text;
+  } else if (word == "shot" || word == "dump" || word == "text" || word == "state") {
+    command.op = word == "shot"   ? ScriptOp::Shot
+                 : word == "dump" ? ScriptOp::Dump
+                 : word == "text" ? ScriptOp::Text
+                                  : ScriptOp::State;
+    if (arg.empty()) return bad(word + " needs a file name");
+    command.text = arg;
+  } else if (word == "reads") {
+    // A count of key reads and, like "end", a limit of milliseconds to make them in.
+    command.op = ScriptOp::Reads;
+    command.ms = 600'000;
+    const size_t blank = arg.find_first_of(" \t");
+    if (!parse_ms(arg.substr(0, blank), command.count)) {
+      return bad("reads needs a count of key reads" + kRange);
+    }
+    if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
+      return bad("reads takes a limit in milliseconds" + kRange);
+    }
+  } else if (word == "clock") {
+    command.op = ScriptOp::Clock;
+    machine::TimeOfDay t;
+    if (!parse_clock(arg, t.hours, t.minutes, t.seconds, t.hundredths)) {
+      return bad("clock needs a time HH:MM:SS.hh");
+    }
+    command.clock_hundredths = machine::to_hundredths(t);
+  } else if (word == "end") {
+    // Holds the script until the program has ended, so that what follows sees the last screen.
+    command.op = ScriptOp::End;
+    command.ms = 600'000;
+    if (!arg.empty() && !parse_ms(arg, command.ms)) {
+      return bad("end takes a limit in milliseconds" + kRange);
+    }
+  } else if (word == "quit") {
+    command.op = ScriptOp::Quit;
+    if (!arg.empty()) return bad("quit takes nothing");
+  } else {
+    return bad("unknown command");
+  }
+  return LineRead::Command;
+}
+
+std::optional<Script> parse_script(std::string_view source, std::string& error) {
+  Script script;
+  Lines lines(source);
+  std::string_view line;
+  ScriptCommand command;
+  while (lines.next(line)) {
+    switch (parse_script_line(line, lines.number(), command, error)) {
+      case LineRead::Bad:
+        return std::nullopt;
+      case LineRead::Command:
+        script.commands.push_back(std::move(command));
+        break;
+      case LineRead::Blank:
+        break;
+    }
   }
   return script;
 }

@@ -32,7 +32,26 @@ struct Script {
 inline constexpr int64_t kLargestScriptNumber = 1'000'000'000;
 
 // Parses a script; on a bad line returns nullopt with error naming the line.
-std::optional<Script> parse_script(const std::string& source, std::string& error);
+std::optional<Script> parse_script(std::string_view source, std::string& error);
+
+// The lines of a text one by one, without their "\n" or "\r\n"; a byte-order mark that opens
+// the text is skipped (editors on some systems write one).
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line);
+  int number() const { return number_; }  // of the line last given, from 1
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  int number_ = 0;
+};
+
+// One line of a script: a command, nothing (blank or a comment), or a bad line (error names it).
+enum class LineRead { Command, Blank, Bad };
+LineRead parse_script_line(std::string_view line, int line_number, ScriptCommand& command,
+                           std::string& error);
 
 // The key a script names: a single printable character, or up, down, left, right, esc, enter,
 // backspace, tab, space, del, ins, home, end, ctrl+c, ctrl+end, ctrl+home, ctrl+left, ctrl+right,

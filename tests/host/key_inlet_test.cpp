@@ -67,7 +67,7 @@ TEST(KeyInlet, ARecordingPlaysByKeyReadsThenTheLiveKeysTakeOverWhenTheProgramWai
   ReplayEvent clock;
   clock.kind = ReplayEvent::Kind::Clock;
   clock.reads = 0;
-  clock.clock = {8, 0, 0, 0};
+  clock.clock_hundredths = static_cast<int32_t>(machine::to_hundredths({8, 0, 0, 0}));
   KeyInlet inlet(nullptr, std::vector<ReplayEvent>{clock, key_at(1, kA), key_at(2, kB)});
   machine::KeyBuffer keys;
   EXPECT_EQ(text_of(inlet.time_of_day({12, 0, 0, 0})), "08:00:00.00")

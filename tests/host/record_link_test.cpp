@@ -1,6 +1,6 @@
-// A recorded game as a link: base64url, our DEFLATE writer and reader against each other and
-// against streams another compressor made, hostile streams refused within bounds, and links read
-// as the native program and the page read them.
+// A recorded game as a link: base64url, the DEFLATE writer and reader (zlib) against each other
+// and against streams another compressor made, hostile streams refused within bounds, and links
+// read as the native program and the page read them.
 #include "host/recording/record_link.hpp"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,8 @@ TEST(Inflate, RefusesMalformedStreams) {
        Bits().put(1, 1).put(1, 2).code(0x30 + 'a', 8).code(1, 7).code(30, 5).done()},
       {"a length symbol of 286", Bits().put(1, 1).put(1, 2).code(0xc0 + 6, 8).done()},
       {"a fixed block with no end", Bits().put(1, 1).put(1, 2).code(0x30 + 'a', 8).done()},
-      {"more than 286 literal codes", Bits().put(1, 1).put(2, 2).put(30, 5).put(0, 5).done()},
+      {"more than 286 literal codes",  // and the bits after, so that nothing ends early
+       Bits().put(1, 1).put(2, 2).put(30, 5).put(0, 5).put(0, 4).put(0, 32).done()},
       // A code-length code that is over-full: three lengths of 1.
       {"an over-full code-length code", Bits()
                                             .put(1, 1)
@@ -175,21 +176,70 @@ TEST(Inflate, RefusesMalformedStreams) {
   for (const auto& [what, stream] : cases) {
     EXPECT_FALSE(inflate(stream).has_value()) << what;
   }
-  // Dynamic codes whose literal/length code has two codes of 2 bits ('a' and end): incomplete,
-  // which only a one-code table may be. The code-length code gives 0, 1, 2 and 18 two bits each.
-  Bits incomplete;
-  incomplete.put(1, 1).put(2, 2).put(0, 5).put(0, 5).put(15, 4);
-  for (const int length : {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0}) {
-    incomplete.put(length, 3);  // in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15
+  // Dynamic blocks built by hand: HLIT, HDIST, HCLEN, then the code-length code's lengths in
+  // their order (16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15), then the lengths themselves.
+  // A code-length code giving 0, 1, 2 and 18 two bits each (codes 00, 01, 10, 11).
+  const auto dynamic_header = [](Bits& b, int hlit, int hdist) {
+    b.put(1, 1).put(2, 2).put(hlit, 5).put(hdist, 5).put(15, 4);
+    for (const int length : {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0}) {
+      b.put(length, 3);
+    }
+  };
+  // Literal 'a' and end of block, each as given; `distances`: the lengths of the distance codes.
+  const auto lengths_then = [&](int a_bits, int end_bits, std::vector<int> distances) {
+    Bits b;
+    dynamic_header(b, 0, static_cast<int>(distances.size()) - 1);
+    b.code(3, 2).put(97 - 11, 7);   // 97 zeros
+    b.code(a_bits, 2);              // 'a'
+    b.code(3, 2).put(138 - 11, 7);  // 138 zeros
+    b.code(3, 2).put(20 - 11, 7);   // 20 zeros, to 255
+    b.code(end_bits, 2);            // end of block
+    for (const int d : distances) b.code(d, 2);
+    return b;
+  };
+  struct Case {
+    std::string what;
+    std::string stream;
+  };
+  std::vector<Case> dynamic_cases;
+  {
+    // 'a' and end 2 bits each: an incomplete literal/length code of two codes.
+    Bits b = lengths_then(2, 2, {1});
+    b.code(0, 2).code(1, 2);
+    dynamic_cases.push_back({"an incomplete literal/length code", b.done()});
   }
-  incomplete.code(3, 2).put(97 - 11, 7);   // 97 zeros
-  incomplete.code(2, 2);                   // 'a': 2 bits
-  incomplete.code(3, 2).put(138 - 11, 7);  // 138 zeros
-  incomplete.code(3, 2).put(20 - 11, 7);   // 20 zeros, to 255
-  incomplete.code(2, 2);                   // end of block: 2 bits
-  incomplete.code(1, 2);                   // the one distance code: 1 bit
-  incomplete.code(0, 2).code(1, 2);        // "a", end
-  EXPECT_FALSE(inflate(incomplete.done()).has_value()) << "an incomplete literal/length code";
+  {
+    // Two distance codes of 2 bits: incomplete, and more than one code.
+    Bits b = lengths_then(1, 1, {2, 2});
+    b.code(0, 1).code(1, 1);
+    dynamic_cases.push_back({"an incomplete distance code of several codes", b.done()});
+  }
+  {
+    // The one distance code 2 bits long: a single code must be 1 bit.
+    Bits b = lengths_then(1, 1, {2});
+    b.code(0, 1).code(1, 1);
+    dynamic_cases.push_back({"a single distance code longer than 1 bit", b.done()});
+  }
+  {
+    // A code-length code with only 0 and 1, 2 bits each: incomplete.
+    Bits b;
+    b.put(1, 1).put(2, 2).put(0, 5).put(0, 5).put(15, 4);
+    for (const int length : {0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}) {
+      b.put(length, 3);
+    }
+    b.code(0, 2).code(0, 2);
+    dynamic_cases.push_back({"an incomplete code-length code", b.done()});
+  }
+  {
+    // A well-formed block, to show the cases above fail for their fault alone: 'a' and end 1
+    // bit each, one distance code of 1 bit.
+    Bits b = lengths_then(1, 1, {1});
+    b.code(0, 1).code(1, 1);
+    EXPECT_EQ(inflate(b.done()), "a") << "the hand-built dynamic block is well formed";
+  }
+  for (const Case& c : dynamic_cases) {
+    EXPECT_FALSE(inflate(c.stream).has_value()) << c.what;
+  }
   // Every cut of a good stream is refused, never taken for a shorter game.
   const std::string good = deflate_raw(recording_like());
   for (size_t n = 0; n < good.size(); ++n) {
@@ -197,6 +247,19 @@ TEST(Inflate, RefusesMalformedStreams) {
   }
 }
 
+// Stored blocks and literals are bound like matches: one byte past the bound is refused.
+TEST(Inflate, StoredBlocksAndLiteralsKeepWithinTheBound) {
+  const std::string stored = from_hex("010500faff68656c6c6f");  // "hello", stored
+  EXPECT_EQ(inflate(stored, 5), "hello");
+  EXPECT_FALSE(inflate(stored, 4).has_value());
+  Bits literals;
+  literals.put(1, 1).put(1, 2);
+  for (const char c : std::string("abcdef")) literals.code(0x30 + c, 8);
+  literals.code(0, 7);  // end of block
+  const std::string fixed = literals.done();
+  EXPECT_EQ(inflate(fixed, 6), "abcdef");
+  EXPECT_FALSE(inflate(fixed, 5).has_value());
+}
 TEST(Inflate, KeepsWithinItsBoundWhateverTheStream) {
   // A small stream that unpacks a hundredfold and more is refused at the bound, not followed.
   const std::string bomb = deflate_raw(std::string(1 << 20, 'x'));

@@ -19,6 +19,7 @@
 
 #include "app/options.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/script.hpp"
 #include "machine/machine.hpp"
 #include "support/files.hpp"
@@ -40,6 +41,13 @@ Script parse_ok(const std::string& source) {
   auto script = parse_script(source, error);
   EXPECT_TRUE(script.has_value()) << error;
   return script ? *script : Script{};
+}
+
+std::vector<ReplayEvent> events_ok(const std::string& recording) {
+  std::string error;
+  auto events = read_recording(recording, error);
+  EXPECT_TRUE(events.has_value()) << error;
+  return events ? *events : std::vector<ReplayEvent>{};
 }
 
 // What follows the recording's first line (a comment saying what the file is).
@@ -79,28 +87,24 @@ TEST(Recorder, SaysWhyItCannotOpen) {
 
 TEST(ReplayEvents, TakeOnlyWhatARecordingHolds) {
   std::string error;
-  const auto events = replay_events(
-      parse_ok("# a comment\nkey a\nreads 5\ntype bc\nclock 01:02:03.04\nreads 9\nquit\n"), error);
+  const auto events = read_recording(
+      "# a comment\nkey a\nreads 5\ntype bc\nclock 01:02:03.04\nreads 9\nquit\n", error);
   ASSERT_TRUE(events) << error;
   ASSERT_EQ(events->size(), 5U);
   EXPECT_EQ((*events)[0].reads, 0);
   EXPECT_EQ((*events)[2].key, (Key{'c', 46}));
   EXPECT_EQ((*events)[2].reads, 5);
   EXPECT_EQ((*events)[3].kind, ReplayEvent::Kind::Clock);
-  EXPECT_EQ(clock_text((*events)[3].clock), "01:02:03.04");
+  EXPECT_EQ(clock_text(machine::from_hundredths((*events)[3].clock_hundredths)), "01:02:03.04");
   EXPECT_EQ((*events)[4].kind, ReplayEvent::Kind::Quit);
   EXPECT_EQ((*events)[4].reads, 9);
 
-  for (const char* bad : {"wait 100\n", "key a\nuntil HELLO\n", "shot a.png\n"}) {
-    EXPECT_FALSE(replay_events(parse_ok(bad), error)) << bad;
-    EXPECT_NE(error.find("line "), std::string::npos) << error;
-  }
+  EXPECT_LE(sizeof(ReplayEvent), 16U) << "a long recording is held compactly";
 }
 
 TEST(ReplayCursor, KeysWaitForTheirReadsAndForTheClockBeforeThem) {
   std::string error;
-  ReplayCursor cursor(
-      *replay_events(parse_ok("reads 2\nkey a\nclock 07:00:00.00\nkey b\nreads 4\nquit\n"), error));
+  ReplayCursor cursor(events_ok("reads 2\nkey a\nclock 07:00:00.00\nkey b\nreads 4\nquit\n"));
   std::vector<Key> keys;
   cursor.take_keys(1, keys);
   EXPECT_TRUE(keys.empty());
@@ -119,16 +123,17 @@ TEST(ReplayCursor, KeysWaitForTheirReadsAndForTheClockBeforeThem) {
 
 // ---- Played back headless ----------------------------------------------------------------------
 
-HeadlessOptions replay_options() {
+HeadlessOptions replay_options(const std::string& recording) {
   HeadlessOptions options;
   options.replay = true;
+  options.recording = events_ok(recording);
   return options;
 }
 
 TEST(HeadlessReplay, EachClockIsExactlyTheTimeTheNextReadingGets) {
   machine::Machine machine;
-  HeadlessHost host(machine, parse_ok("reads 1\nclock 10:20:30.40\nkey a\nclock 05:06:07.08\n"),
-                    replay_options());
+  HeadlessHost host(machine, {},
+                    replay_options("reads 1\nclock 10:20:30.40\nkey a\nclock 05:06:07.08\n"));
   host.poll_keys();
   // Time passes between the read and the reading of the clock (a tune, a pass).
   host.wait_until(host.now_us() + 1'234'567);
@@ -141,7 +146,7 @@ TEST(HeadlessReplay, EachClockIsExactlyTheTimeTheNextReadingGets) {
 
 TEST(HeadlessReplay, TheRunGoesOnPastTheScriptUntilTheProgramEnds) {
   machine::Machine machine;
-  HeadlessHost host(machine, parse_ok("key a\n"), replay_options());
+  HeadlessHost host(machine, {}, replay_options("key a\n"));
   host.poll_keys();
   EXPECT_NO_THROW(host.wait_until(60'000'000)) << "a battle after the last key plays out";
   machine.keys.pop();
@@ -156,7 +161,7 @@ TEST(HeadlessReplay, TheRunGoesOnPastTheScriptUntilTheProgramEnds) {
 TEST(HeadlessReplay, AReplayThatPartsFromItsRecordingEndsWithStatus3) {
   machine::Machine machine;
   // The recording reads the clock next; a program waiting for a key has gone another way.
-  HeadlessHost host(machine, parse_ok("key a\nclock 01:00:00.00\nkey b\n"), replay_options());
+  HeadlessHost host(machine, {}, replay_options("key a\nclock 01:00:00.00\nkey b\n"));
   host.poll_keys();
   machine.keys.pop();
   try {
@@ -217,9 +222,8 @@ TEST(CommandLine, TakesTheDisplayAndRecordingOptions) {
       {{"--integer-scaling", "yes"}, "on or off"},
       {{"--aspect", "16:9"}, "4:3 or 1:1"},
       {{"--record"}, "needs a value"},
-      {{"--headless", "--script", "a", "--replay", "b"}, "cannot go together"},
       {{"--headless"}, "--replay"},
-      {{"--replay", "b", "--script", "a"}, "cannot go together"},
+      {{"--replay", "b", "--script", "a"}, "need --headless"},
   };
   for (const Bad& b : bad) {
     app::Options options;
@@ -286,11 +290,9 @@ state end.json
 text end.txt
 )";
 
-// The recording with dumps of the last defeat screen (before its answer) and of the end added.
-std::string with_dumps(std::string recording, const std::string& tag) {
-  const size_t last_reads = recording.rfind("reads ");
-  recording.insert(last_reads, "until DEMOTED 600000\ntext defeat" + tag + ".txt\n");
-  return recording + "end\nstate end" + tag + ".json\ntext end" + tag + ".txt\n";
+// The user's script that follows a replayed recording: dumps of the end.
+std::string dumps_after(const std::string& tag) {
+  return "end\nstate end" + tag + ".json\ntext end" + tag + ".txt\n";
 }
 
 TEST(RecordAndReplay, AScriptedGameRecordedHeadlessReplaysToTheSameEnd) {
@@ -306,19 +308,26 @@ TEST(RecordAndReplay, AScriptedGameRecordedHeadlessReplaysToTheSameEnd) {
       << "one reading of the clock for each battle's seed\n"
       << recording;
 
-  std::ofstream(dir / "replay.txt") << with_dumps(recording, "-replay");
+  std::ofstream(dir / "after-replay.script") << dumps_after("-replay");
   // Another start clock on purpose: every time the game reads comes from the recording.
-  ASSERT_EQ(run(dir, "--headless --replay replay.txt --clock 17:00:00.00"), 0)
+  ASSERT_EQ(
+      run(dir, "--headless --replay rec.txt --script after-replay.script --clock 17:00:00.00"), 0)
       << read_file(dir / "stderr.txt");
   const std::string end = read_file(dir / "end.json");
   ASSERT_FALSE(end.empty());
   EXPECT_EQ(read_file(dir / "end-replay.json"), end);
   EXPECT_EQ(read_file(dir / "end-replay.txt"), read_file(dir / "end.txt"));
-  EXPECT_EQ(read_file(dir / "defeat-replay.txt"), read_file(dir / "defeat.txt"));
   EXPECT_NE(read_file(dir / "defeat.txt").find("YOU SHOULD BE DEMOTED"), std::string::npos);
+  // The recording cut before its last answer stops at the last defeat screen, where the user's
+  // script takes its picture.
+  std::ofstream(dir / "cut.txt") << recording.substr(0, recording.rfind("reads "));
+  std::ofstream(dir / "at-defeat.script") << "until DEMOTED 600000\ntext defeat-replay.txt\n";
+  ASSERT_EQ(run(dir, "--headless --replay cut.txt --script at-defeat.script"), 0)
+      << read_file(dir / "stderr.txt");
+  EXPECT_EQ(read_file(dir / "defeat-replay.txt"), read_file(dir / "defeat.txt"));
 
   // The recorded clock matters: another second seeds other battles, and another end.
-  std::string other = with_dumps(recording, "-other");
+  std::string other = recording;
   const std::smatch first = [&] {
     std::smatch m;
     std::regex_search(other, m, clock_line);
@@ -327,7 +336,8 @@ TEST(RecordAndReplay, AScriptedGameRecordedHeadlessReplaysToTheSameEnd) {
   const size_t at = static_cast<size_t>(first.position(0)) + 13;  // the clock's seconds
   other[at] = other[at] == '0' ? '3' : '0';
   std::ofstream(dir / "other.txt") << other;
-  run(dir, "--headless --replay other.txt");
+  std::ofstream(dir / "after-other.script") << dumps_after("-other");
+  run(dir, "--headless --replay other.txt --script after-other.script");
   EXPECT_NE(read_file(dir / "end-other.json"), end) << "the seed came from the recorded clock";
 }
 
@@ -345,13 +355,13 @@ TEST(RecordAndReplay, UnusableFilesAreNamedWithTheReasonAndNoRawBytes) {
     int status = 2;
   } cases[] = {
       {"--headless --replay missing.txt",
-       "cannot read recording missing.txt: " + std::string(std::strerror(ENOENT))},
+       "cannot read the recording 'missing.txt': " + std::string(std::strerror(ENOENT))},
       {"--replay missing.txt",
-       "cannot read recording missing.txt: " + std::string(std::strerror(ENOENT))},
+       "cannot read the recording 'missing.txt': " + std::string(std::strerror(ENOENT))},
       {"--headless --replay a-folder",
-       "cannot read recording a-folder: " + std::string(std::strerror(EISDIR))},
+       "cannot read the recording 'a-folder': " + std::string(std::strerror(EISDIR))},
       {"--headless --script missing.txt",
-       "cannot read script missing.txt: " + std::string(std::strerror(ENOENT))},
+       "cannot read the script 'missing.txt': " + std::string(std::strerror(ENOENT))},
       {"--headless --replay bad.txt", "bad.txt: line 2: unknown key name: key \\x01\\x1B[2J\\xFF"},
   };
   for (const auto& c : cases) {
@@ -366,10 +376,9 @@ TEST(RecordAndReplay, UnusableFilesAreNamedWithTheReasonAndNoRawBytes) {
 // corrupt, and is refused naming the line, in the window's replay and headless.
 TEST(ReplayEvents, RefuseReadsThatGoBackwards) {
   std::string error;
-  EXPECT_FALSE(replay_events(parse_ok("reads 5\nkey a\n# a note\nreads 3\nkey b\n"), error));
+  EXPECT_FALSE(read_recording("reads 5\nkey a\n# a note\nreads 3\nkey b\n", error));
   EXPECT_EQ(error, "line 4: the reads go backwards, from 5 to 3");
-  EXPECT_TRUE(replay_events(parse_ok("reads 5\nkey a\nreads 5\nkey b\nreads 6\nquit\n"), error))
-      << error;
+  EXPECT_TRUE(read_recording("reads 5\nkey a\nreads 5\nkey b\nreads 6\nquit\n", error)) << error;
 
   const fs::path dir = test_dir();
   std::ofstream(dir / "back.txt") << "reads 5\nkey a\nreads 4\nkey b\n";

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/sdl/overlay.hpp"
 #include "host/sdl/screenshot.hpp"
@@ -299,11 +300,9 @@ TEST_F(WindowHost, RecordsTheKeysWithTheReadsBeforeThemAndEachTimeOfDay) {
 
 TEST_F(WindowHost, AReplayDeliversItsKeysAtTheirReadsAndIgnoresTheKeyboard) {
   std::string error;
-  const auto script = parse_script(
+  options.replay = read_recording(
       "reads 2\nkey a\nclock 07:08:09.10\nkey b\nreads 3\nclock 23:59:58.99\nreads 4\nkey c\n",
       error);
-  ASSERT_TRUE(script) << error;
-  options.replay = replay_events(*script, error);
   ASSERT_TRUE(options.replay) << error;
   open();
   push_key(SDLK_x);  // live keys are not the recording's

@@ -378,17 +378,21 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   EXPECT_EQ(kept.games[0].handicap, 0);
   EXPECT_EQ(kept.games[0].warhead_size, 5);
 
-  // The recording, with a picture of the defeat screen before its answer and dumps of the end.
-  std::string recording = read_file(folder_ + "/window.rec");
+  // The recording replayed twice, with the user's script where it stops: cut before its answer,
+  // a picture of the defeat screen; whole, dumps of the end.
+  const std::string recording = read_file(folder_ + "/window.rec");
   const size_t answer = recording.rfind("reads ");
   ASSERT_NE(answer, std::string::npos) << recording;
-  recording.insert(answer, "until DEMOTED 600000\nshot defeat.png\n");
-  recording += "end\nstate end.json\ntext end.txt\n";
-  std::ofstream(folder_ + "/replay.rec") << recording;
-  int replay_status = -1;
-  run_tool({SG_BINARY, "--headless", "--replay", "replay.rec"}, environment_with({}), 60s,
-           &replay_status, folder_);
-  ASSERT_EQ(replay_status, 0) << recording;
+  std::ofstream(folder_ + "/cut.rec") << recording.substr(0, answer);
+  std::ofstream(folder_ + "/at-defeat.script") << "until DEMOTED 600000\nshot defeat.png\n";
+  std::ofstream(folder_ + "/at-end.script") << "end\nstate end.json\ntext end.txt\n";
+  for (const char* replay : {"cut.rec", "window.rec"}) {
+    int replay_status = -1;
+    run_tool({SG_BINARY, "--headless", "--replay", replay, "--script",
+              replay == std::string("cut.rec") ? "at-defeat.script" : "at-end.script"},
+             environment_with({}), 60s, &replay_status, folder_);
+    ASSERT_EQ(replay_status, 0) << replay << "\n" << recording;
+  }
 
   // The defeat screen as the replay drew it is the one the window showed.
   uint32_t width = 0;

@@ -251,8 +251,8 @@ test('a whole run by keyboard: intro, handicap, briefing, controls, battle, defe
     rmSync(downloads, { recursive: true, force: true });
     assert.match(recording, /^clock 09:15:30\.00$/m, 'the recording should hold the time of day ' +
       'that seeded the battle');
-    const replayed = runNative(`${recording}end\nstate end.json\n`, '12:00:00.00',
-      { replay: true });
+    const replayed = runNative(recording, '12:00:00.00',
+      { replay: true, after: 'end\nstate end.json\n' });
     const end = JSON.parse(readFileSync(join(replayed, 'end.json'), 'utf8'));
     rmSync(replayed, { recursive: true, force: true });
     assert.deepEqual({ score: end.score, handicap: end.handicap, warhead: end.warhead_size,

@@ -232,14 +232,16 @@ export async function canvasAgainst(page, { text, colours, frames = 12, timeoutM
 
 // Runs the native program headless on `script` in a temporary folder (or, with `replay`, plays the
 // script as a recording), with more arguments `args`; returns the folder.
-export function runNative(script, clock, { replay = false, args = [] } = {}) {
+export function runNative(script, clock, { replay = false, after = '', args = [] } = {}) {
   if (!existsSync(nativePath)) {
     throw new Error(`no native program at ${nativePath}: build it first ("make build")`);
   }
   const dir = temporaryFolder('sg-native-');
   writeFileSync(join(dir, 'run.script'), script);
+  // A recording is data only: the lines that keep the end come from a script of their own.
+  if (after) writeFileSync(join(dir, 'after.script'), after);
   const run = spawnSync(nativePath, ['--headless', replay ? '--replay' : '--script', 'run.script',
-    '--clock', clock, ...args],
+    ...(after ? ['--script', 'after.script'] : []), '--clock', clock, ...args],
     { cwd: dir, encoding: 'utf8', timeout: 60000 });
   if (run.status !== 0) {
     rmSync(dir, { recursive: true, force: true });

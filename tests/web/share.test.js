@@ -7,6 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
 import {
   openGame, pause, repoRoot, runNative, screenRows, siteAndBrowser, startBattle, waitForText,
 } from './harness.js';
@@ -48,7 +49,8 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     await page.close();
 
     // The native program replays the link text to the same end.
-    const dir = runNative(`${link}\nend\nstate end.json\n`, '12:00:00.00', { replay: true });
+    const dir = runNative(`${link}\n`, '12:00:00.00',
+      { replay: true, after: 'end\nstate end.json\n' });
     const end = JSON.parse(readFileSync(join(dir, 'end.json'), 'utf8'));
     const score = Number(/SCORE IS +(\d+)/.exec(defeat.join('\n'))[1]);
     assert.deepEqual({ score: end.score, handicap: end.handicap, warhead: end.warhead_size,
@@ -59,7 +61,8 @@ test('share: a lost game\'s link replays natively and, written again there, in t
     // same defeat screen, row for row.
     writeFileSync(join(dir, 'page.link'), `${link}\n`);
     const again = nativeLink(dir, 'page.link');
-    assert.notEqual(again, link.slice(link.indexOf('#')), 'written by the other compressor');
+    // (Both are zlib's now, so the two links are alike; links of the native program's own former
+    // compressor are played in the next test.)
     const replay = await openGame(shared.chromium.browser, shared.site.url + again);
     // Read in the page as soon as it shows (the replay's "N" follows at once).
     const shown = await replay.page.waitForFunction(() => {
@@ -90,6 +93,14 @@ test('share: a native recording\'s link plays in the page, then the player plays
     await pause(300);
     await page.keyboard.press('5');
     await waitForText(page, 'PRESS ANY KEY', 5000);
+    // A link the native program wrote with its former compressor, before links went through
+    // zlib, still plays.
+    const former = readFileSync(join(repoRoot, 'tests/data/links/game.link'), 'utf8').trim();
+    const old = await openGame(shared.chromium.browser, shared.site.url + former);
+    await old.page.waitForFunction(() => window.sgTest.replaying === true, { timeout: 20000 });
+    assert.equal(await old.page.$eval('#replay-error', (e) => e.hidden), true);
+    assert.deepEqual(old.errors, []);
+    await old.page.close();
     // A link that is cut short says nothing wrong to the game and starts a new one.
     const cut = await openGame(shared.chromium.browser, shared.site.url + link.slice(0, link.length - 10));
     await waitForText(cut.page, '5=JUNIOR', 20000);
@@ -97,6 +108,28 @@ test('share: a native recording\'s link plays in the page, then the player plays
     await page.close();
     await cut.page.close();
   });
+
+// A link that unpacks past the 16 MiB a recording may hold is refused while it is read, with the
+// limit, and the game on the page plays on; a long one within it replays.
+test('share: a link is read within the limit a recording has', { timeout: 120000 }, async () => {
+  const link = (recording) => `#replay=${deflateRawSync(Buffer.from(recording), { level: 9 })
+    .toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')}`;
+  const over = 'reads 3\nkey 3\n' + '# a long note\n'.repeat(Math.ceil((16 << 20) / 14));
+  const { page, errors } = await openGame(shared.chromium.browser, shared.site.url + link(over));
+  await page.waitForFunction(() => !document.getElementById('replay-error').hidden,
+    { timeout: 20000 });
+  const said = await page.$eval('#replay-error-text', (e) => e.textContent);
+  assert.match(said, /holds more than 16 MiB, the most a recording may hold/, said);
+  await waitForText(page, '5=JUNIOR', 20000);
+  assert.equal(await page.evaluate(() => window.sgTest.replaying), false);
+  // Within the limit (3.5 MiB of notes), with the handicap typed by the recording.
+  const within = 'reads 1\nkey 3\nkey enter\n' + '# a long note\n'.repeat(1 << 18);
+  const replay = await openGame(shared.chromium.browser, shared.site.url + link(within));
+  await waitForText(replay.page, 'WHAT SIZE', 20000);
+  assert.deepEqual([...errors, ...replay.errors], []);
+  await page.close();
+  await replay.page.close();
+});
 
 test('remembered choices: sound off survives a reload until forgotten', { timeout: 60000 },
   async () => {

@@ -1,7 +1,55 @@
-// Replays: a recording (from a file, or a shared link) is checked, then the module is started
-// again with it; while it plays the page says so, and says why one cannot be replayed.
+// Replays: a recording (from a file, or a shared link read here) is checked, then the module is
+// started again with it; while it plays the page says so, and says why one cannot be replayed.
 import { $, canvas, state, test } from './shared.js';
 import { wakeSoon, withStrings } from './program.js';
+
+export const LINK_MARKER = '#replay=';
+// The most a recording may hold, a link's included: the native program's limit.
+export const MAX_RECORDING_BYTES = 16 * 1024 * 1024;
+const mib = (bytes) => `${Number.isInteger(bytes / 1048576) ? bytes / 1048576
+  : (bytes / 1048576).toFixed(1)} MiB`;
+
+// The recording a link carries, read here with the browser's DecompressionStream (the module is
+// built without a DEFLATE reader), chunk by chunk as it comes, never past the limit; the lines
+// after the link's own go on after it. Rejects with the reason.
+async function recordingOfLink(text) {
+  const at = text.indexOf(LINK_MARKER);
+  const data = /^[A-Za-z0-9_-]*/.exec(text.slice(at + LINK_MARKER.length))[0];
+  if (!data) throw new Error('the link carries no game after "#replay="');
+  if (data.length % 4 === 1) {
+    throw new Error('the link\'s game is cut short (its length is no base64url length)');
+  }
+  const binary = atob(data.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  const reader = new Blob([bytes]).stream()
+    .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const parts = [];
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > MAX_RECORDING_BYTES) {
+        reader.cancel().catch(() => {});
+        throw new RangeError(`the link's game holds more than ${mib(MAX_RECORDING_BYTES)}, ` +
+          'the most a recording may hold');
+      }
+      parts.push(value);
+    }
+  } catch (error) {
+    if (error instanceof RangeError) throw error;
+    throw new Error('the link\'s game is damaged');
+  }
+  let recording = await new Blob(parts).text();
+  const lineEnd = text.indexOf('\n', at);
+  if (lineEnd >= 0 && lineEnd + 1 < text.length) {
+    if (recording && !recording.endsWith('\n')) recording += '\n';
+    recording += text.slice(lineEnd + 1);
+  }
+  return recording;
+}
 
 // A recording plays from the program's start, so the page starts the module again with it (in
 // this page: a recording of any size, no storage in between). The running program is dropped.
@@ -25,6 +73,21 @@ export function setPendingReplay(text) {
 export function startReplay(text, name = 'The recording') {
   text = String(text);
   hideReplayError();
+  if (text.length > 2 * MAX_RECORDING_BYTES) {  // a link's text is never longer than that
+    showReplayError(`${name} cannot be replayed: it holds more than ` +
+      `${mib(MAX_RECORDING_BYTES)}, the most a recording may hold`);
+    return false;
+  }
+  if (text.includes(LINK_MARKER)) {
+    // A link is read here first; its recording then starts as any other.
+    recordingOfLink(text).then((recording) => startRecording(recording, name),
+      (error) => showReplayError(`${name} cannot be replayed: ${error.message}`));
+    return true;
+  }
+  return startRecording(text, name);
+}
+
+function startRecording(text, name) {
   if (state.startFailed) return false;
   if (!state.running) {
     // The module has not started its program yet: it takes the recording as it starts.
@@ -100,6 +163,11 @@ $('replay-file').addEventListener('change', (e) => {
   const file = e.target.files && e.target.files[0];
   e.target.value = '';  // the same file chosen again is a new choice
   if (!file) return;
+  if (file.size > MAX_RECORDING_BYTES) {
+    showReplayError(`${file.name} cannot be replayed: it holds ${mib(file.size)}, and a ` +
+      `recording may hold no more than ${mib(MAX_RECORDING_BYTES)}`);
+    return;
+  }
   file.text().then((text) => startReplay(text, file.name),
     (error) => showReplayError(`${file.name} cannot be read: ${error.message || error}`));
 });

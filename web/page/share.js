@@ -2,11 +2,10 @@
 // sheet; a link the page is opened with (or given later) replays its game.
 import { $, state } from './shared.js';
 import { openPanel } from './panels.js';
-import { setPendingReplay, startReplay } from './replay.js';
+import { LINK_MARKER, startReplay } from './replay.js';
 
-const LINK_MARKER = '#replay=';
 // The recording as a link: raw DEFLATE (CompressionStream), base64url, after "#replay=" in
-// the page's address. host/recording/record_link.hpp defines the format; the module reads the links.
+// the page's address. host/recording/record_link.hpp defines the format; replay.js reads links.
 export async function linkTo(recording) {
   const compressed = new Response(new Blob([recording]).stream()
     .pipeThrough(new CompressionStream('deflate-raw')));
@@ -57,7 +56,10 @@ window.addEventListener('hashchange', () => {
 
 // The game of a shared link the page was opened with is the first start's. The address loses
 // the link, so that a reload afterwards starts a new game.
+// It is read as the module loads: taken as the program starts, or starting it again if the
+// program was quicker.
 if (location.hash.startsWith(LINK_MARKER)) {
-  setPendingReplay(location.href);
-  history.replaceState(null, '', location.href.split('#')[0]);
+  const link = location.href;
+  history.replaceState(null, '', link.split('#')[0]);
+  startReplay(link, 'The link');
 }
