@@ -13,6 +13,7 @@
 #include <set>
 
 #include "host/recording/read_file.hpp"
+#include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
 #include "host/recording/script.hpp"
 
@@ -225,8 +226,7 @@ std::optional<KeptGame> read_kept_game_text(std::string_view text, std::string& 
   game.recording = std::string(text.substr(at, text.size() - kLastLine.size() - at));
   // The recording must replay.
   std::string why;
-  const auto script = host::parse_script(game.recording, why);
-  if (!script || !host::replay_events(*script, why)) {
+  if (!host::read_recording(game.recording, why)) {
     error = "its recording does not read: " + why;
     return std::nullopt;
   }
@@ -310,7 +310,9 @@ GameList list_games(const std::string& folder) {
       continue;
     }
     int reason = 0;
-    const auto text = host::read_whole_file(entry.path().string(), reason);
+    // A kept game is its recording and a few lines about it.
+    const auto text =
+        host::read_whole_file(entry.path().string(), host::kMaxRecordingBytes + 4096, reason);
     if (!text) {
       list.problems.push_back("skipped " + shown + ": " + std::strerror(reason));
       continue;
