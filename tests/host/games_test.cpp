@@ -348,9 +348,9 @@ TEST(KeptGamesProgram, AScriptedGameIsKeptListedReplayedAndForgotten) {
   EXPECT_NE(run.err.find("ends with the game waiting for a key"), std::string::npos) << run.err;
   EXPECT_EQ(list_games(folder.string()).games.size(), 1U) << "a replay is not kept again";
   // ... and that screen is the lost battle's.
-  write(dir / "replay.script",
-        read_file(folder / (kept.id + ".game")) + "until DEMOTED 600000\ntext final.txt\n");
-  run = run_program(dir, "--headless --keep-games --replay replay.script");
+  write(dir / "final.script", "until DEMOTED 600000\ntext final.txt\n");
+  run = run_program(dir, "--headless --keep-games --replay-game " + kept.id +
+                             " --script final.script");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(read_file(dir / "final.txt").find("YOU SHOULD BE DEMOTED!"), std::string::npos);
   EXPECT_EQ(list_games(folder.string()).games.size(), 1U);
