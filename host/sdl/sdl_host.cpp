@@ -26,6 +26,7 @@
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/pads.hpp"
 #include "host/sdl/painter.hpp"
+#include "host/sdl/renderer_choice.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/window_geometry.hpp"
@@ -319,17 +320,25 @@ WindowRect SdlHost::first_window_rect() const {
 }
 
 // The window with a renderer: an accelerated one where the graphics hardware draws it, else
-// SDL's own software renderer.
+// SDL's own software renderer, chosen before any is made where the machine shows it has no such
+// hardware.
 bool SdlHost::create_window_and_renderer(std::string& error) {
   if (!create_window(error)) return false;
-  const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
+  const char* video_driver = SDL_GetCurrentVideoDriver();
+  const RendererChoice choice =
+      choose_renderer(rendering_facts_here(video_driver ? video_driver : ""));
   // The software renderer draws straight into the window's pixels, not through a texture of the
   // accelerated kind (which is what it falls back to when that is missing or slow).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer_ = SDL_CreateRenderer(
-      window_, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ && !(renderer_asked && *renderer_asked) && drawn_by_software_gl(renderer_)) {
+  if (choice.path == RendererPath::Software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(
+        window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (renderer_ && choice.path != RendererPath::Asked && drawn_by_software_gl(renderer_)) {
     // OpenGL drawn by the processor costs several times what SDL's own software renderer does
     // for this picture; start again without it.
     SDL_DestroyRenderer(renderer_);
