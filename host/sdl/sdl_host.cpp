@@ -274,9 +274,6 @@ bool SdlHost::start_sdl(std::string& error) {
     return false;
   }
   sdl_started_ = true;
-  // Without controller support the keyboard still plays; controllers present now and later
-  // arrive as events.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // SDL falls back to drawing into memory when no display works: a window nobody can see.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
@@ -369,6 +366,10 @@ bool SdlHost::open(std::string& error) {
   // The first picture before the sound: opening the device takes a while and the first tone is
   // seconds away.
   present(now_us());
+  // Controllers after the first picture: looking for them reads the system's device lists.
+  // Without controller support the keyboard still plays; controllers present now and later
+  // arrive as events.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   if (options_.mute) {
     // Nothing to hear: the device is not even opened, and the tones keep their time silently.
