@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "host/sdl/device_feed.hpp"
 
 namespace sg::host {
 namespace {
@@ -95,14 +96,9 @@ class SdlAudioDevice final : public SdlAudio {
       error = std::string("cannot open the audio device: ") + SDL_GetError();
       return false;
     }
-    // The device starts paused, so the callback sees none of this until it is unpaused. A new
-    // renderer goes on from the player's clock where the last one left it.
-    renderer_.emplace(player_, have.freq, gain_);
+    // The device starts paused, so the callback sees none of this until it is unpaused.
+    feed_.emplace(player_, have.freq, gain_, rest_after_ms_);
     rate_ = have.freq;
-    rest_after_samples_ = static_cast<int64_t>(have.freq) * rest_after_ms_ / 1000;
-    silent_samples_ = 0;
-    rest_asked_ = false;
-    closing_ = false;
     if (!paused_) SDL_PauseAudioDevice(device_, 0);
     return true;
   }
@@ -119,17 +115,9 @@ class SdlAudioDevice final : public SdlAudio {
       const std::lock_guard lock(device_mutex_);
       if (device_ == 0) return false;
       SDL_LockAudioDevice(device_);  // waits for a callback under way
-      const bool sounding = player_.sounding();
-      if (sounding) {
-        silent_samples_ = 0;
-        rest_asked_ = false;
-      } else {
-        // From here on the callback leaves the player alone: a tone queued now waits, whole,
-        // for the next opening instead of being played into a device about to close.
-        closing_ = true;
-      }
+      const bool closing = feed_->may_rest();
       SDL_UnlockAudioDevice(device_);
-      if (sounding) return false;
+      if (!closing) return false;
     }
     close_device();
     return true;
@@ -170,24 +158,12 @@ class SdlAudioDevice final : public SdlAudio {
   static void callback(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);
     const int frames = length / static_cast<int>(sizeof(float));
-    if (self->closing_) {
-      std::memset(stream, 0, static_cast<size_t>(length));
-      return;
+    if (!self->feed_->fill(reinterpret_cast<float*>(stream), frames)) return;
+    {
+      const std::lock_guard lock(self->mutex_);
+      self->rest_due_ = true;
     }
-    self->renderer_->render(reinterpret_cast<float*>(stream), frames);
-    if (self->player_.sounding()) {
-      self->silent_samples_ = 0;
-      return;
-    }
-    self->silent_samples_ += frames;
-    if (self->silent_samples_ >= self->rest_after_samples_ && !self->rest_asked_) {
-      self->rest_asked_ = true;
-      {
-        const std::lock_guard lock(self->mutex_);
-        self->rest_due_ = true;
-      }
-      self->changed_.notify_one();
-    }
+    self->changed_.notify_one();
   }
 
   machine::TonePlayer& player_;
@@ -201,11 +177,7 @@ class SdlAudioDevice final : public SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   bool paused_ = false;
   // The callback's own (set while the device is paused, closed or locked).
-  std::optional<SpeakerRenderer> renderer_;
-  int64_t rest_after_samples_ = 0;
-  int64_t silent_samples_ = 0;
-  bool rest_asked_ = false;
-  bool closing_ = false;
+  std::optional<DeviceFeed> feed_;
 
   // What the keeper is asked to do, under mutex_.
   std::mutex mutex_;
