@@ -17,17 +17,23 @@ namespace sg::host {
 namespace {
 
 constexpr int kWantedRate = 48000;
-constexpr int kWantedSamples = 512;  // about 10 ms at 48 kHz
+// About 43 ms at 48 kHz. Each block wakes the audio thread (and, with a sound server, the
+// server's own threads): blocks of 512 samples cost several times more of a core while the
+// device is open. The game's shortest tones in a row (55 ms) still follow each other without a
+// gap, and a tone starts at most a block late.
+constexpr int kWantedSamples = 2048;
 
 // The device and a keeper thread that closes it after a silence and opens it again when a tone
 // waits, so that neither the audio thread (which cannot close its own device) nor the game's
 // thread (which would stall for as long as the device takes) has to.
 class SdlAudioDevice final : public SdlAudio {
  public:
-  SdlAudioDevice(machine::TonePlayer& player, float gain, int rest_after_ms, bool started_audio)
+  SdlAudioDevice(machine::TonePlayer& player, float gain, const SdlAudioOptions& options,
+                 bool started_audio)
       : player_(player),
         gain_(gain),
-        rest_after_ms_(std::max(1, rest_after_ms)),
+        rest_after_ms_(std::max(1, options.rest_after_ms)),
+        wake_event_(options.wake_event),
         started_audio_(started_audio) {}
 
   ~SdlAudioDevice() override {
@@ -74,6 +80,10 @@ class SdlAudioDevice final : public SdlAudio {
       wake_due_ = true;
     }
     changed_.notify_one();
+  }
+
+  void wake_after_block() override {
+    if (wake_event_ != 0) wake_asked_ = true;
   }
 
   bool resting() const override { return resting_; }
@@ -158,7 +168,13 @@ class SdlAudioDevice final : public SdlAudio {
   static void callback(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);
     const int frames = length / static_cast<int>(sizeof(float));
-    if (!self->feed_->fill(reinterpret_cast<float*>(stream), frames)) return;
+    const bool rest = self->feed_->fill(reinterpret_cast<float*>(stream), frames);
+    if (self->wake_asked_.exchange(false)) {
+      SDL_Event event{};
+      event.type = self->wake_event_;
+      SDL_PushEvent(&event);
+    }
+    if (!rest) return;
     {
       const std::lock_guard lock(self->mutex_);
       self->rest_due_ = true;
@@ -169,6 +185,8 @@ class SdlAudioDevice final : public SdlAudio {
   machine::TonePlayer& player_;
   float gain_;
   int rest_after_ms_;
+  uint32_t wake_event_;
+  std::atomic<bool> wake_asked_ = false;
   bool started_audio_;
   std::atomic<int> rate_ = 0;
 
@@ -203,7 +221,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(machine::TonePlayer& player,
     started_audio = true;
   }
   const float gain = options.mute ? 0.0F : amplitude_at_volume(std::clamp(options.volume, 0, 100));
-  auto audio = std::make_unique<SdlAudioDevice>(player, gain, options.rest_after_ms, started_audio);
+  auto audio = std::make_unique<SdlAudioDevice>(player, gain, options, started_audio);
   if (!audio->start(error)) return nullptr;
   return audio;
 }

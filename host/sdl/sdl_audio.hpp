@@ -19,6 +19,9 @@ struct SdlAudioOptions {
   // thread (it mixes silence), so resting closes it; this is long enough that the pauses inside
   // a tune never close it.
   int rest_after_ms = 1000;
+  // An SDL event type pushed after the device has played a block, when asked for with
+  // wake_after_block(); 0 for none.
+  uint32_t wake_event = 0;
 };
 
 class SdlAudio {
@@ -40,6 +43,9 @@ class SdlAudio {
   // whole from its start, as late as the device takes to open (not on this thread: the game runs
   // on meanwhile).
   virtual void wake_for_tones() = 0;
+  // The next block played pushes the wake event: a host waiting for the tones sleeps until the
+  // player's clock has moved, instead of looking again and again.
+  virtual void wake_after_block() = 0;
   // The device is closed after a silence (for tests and measurements).
   virtual bool resting() const = 0;
 };

@@ -45,6 +45,9 @@ constexpr int64_t kInputWaitUs = 100'000;
 // The window keeps no log of started tones (the headless host and the page's test hook do); the
 // tone player's is emptied this often so that it does not grow to its limit.
 constexpr int64_t kToneLogDrainUs = 1'000'000;
+// A wait for the tones on the audio device ends this long after the time left at the latest,
+// should the device's wake not come (its blocks are about 43 ms).
+constexpr int64_t kToneWaitMarginUs = 100'000;
 // While paused, the host looks for a stop signal at least this often.
 constexpr int kPausedLookMs = 100;
 constexpr const char* kWindowTitle = "Skyward Guard";
@@ -378,7 +381,10 @@ bool SdlHost::open(std::string& error) {
     std::string audio_error;
     {
       const QuietErrors quiet;
-      audio_ = SdlAudio::open(machine_.tones, {false, options_.volume}, audio_error);
+      SdlAudioOptions audio_options{false, options_.volume};
+      audio_options.wake_event = SDL_RegisterEvents(1);
+      if (audio_options.wake_event == static_cast<Uint32>(-1)) audio_options.wake_event = 0;
+      audio_ = SdlAudio::open(machine_.tones, audio_options, audio_error);
     }
     if (!audio_) {
       std::fprintf(stderr, "skyward-guard: no audio device (%s); playing silently\n",
@@ -401,6 +407,12 @@ int64_t SdlHost::raw_us() const {
 // ---- The Host's waits ------------------------------------------------------------------------
 
 int64_t SdlHost::tones_wake_us(int64_t cycles_left) {
+  if (audio_) {
+    // The player's clock moves only when the device plays a block, and each block played wakes
+    // the wait: the time left, and a margin for the device's blocks, only bound it.
+    audio_->wake_after_block();
+    return now_us() + cycles_left * 1'000'000 / machine::kTimerHz + kToneWaitMarginUs;
+  }
   // Without a device the tone ends at a known moment on the wall clock.
   if (!silent_tones_) return RealTimeHost::tones_wake_us(cycles_left);
   const int64_t end_cycles = silent_cycles_ + cycles_left;
