@@ -82,8 +82,10 @@ class SdlAudioDevice final : public SdlAudio {
     changed_.notify_one();
   }
 
-  void wake_after_block() override {
-    if (wake_event_ != 0) wake_asked_ = true;
+  bool wake_after_block() override {
+    if (wake_event_ == 0) return false;
+    wake_asked_ = true;
+    return true;
   }
 
   bool resting() const override { return resting_; }

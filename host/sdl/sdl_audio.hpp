@@ -46,8 +46,8 @@ class SdlAudio {
   // on meanwhile).
   virtual void wake_for_tones() = 0;
   // The next block played pushes the wake event: a host waiting for the tones sleeps until the
-  // player's clock has moved, instead of looking again and again.
-  virtual void wake_after_block() = 0;
+  // player's clock has moved, instead of looking again and again. False without a wake event.
+  virtual bool wake_after_block() = 0;
   // The device is closed after a silence (for tests and measurements).
   virtual bool resting() const = 0;
 };

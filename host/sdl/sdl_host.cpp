@@ -407,10 +407,9 @@ int64_t SdlHost::raw_us() const {
 // ---- The Host's waits ------------------------------------------------------------------------
 
 int64_t SdlHost::tones_wake_us(int64_t cycles_left) {
-  if (audio_) {
+  if (audio_ && audio_->wake_after_block()) {
     // The player's clock moves only when the device plays a block, and each block played wakes
     // the wait: the time left, and a margin for the device's blocks, only bound it.
-    audio_->wake_after_block();
     return now_us() + cycles_left * 1'000'000 / machine::kTimerHz + kToneWaitMarginUs;
   }
   // Without a device the tone ends at a known moment on the wall clock.
