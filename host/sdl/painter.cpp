@@ -2,7 +2,9 @@
 #include "host/sdl/painter.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/sdl/overlay.hpp"
 #include "machine/video.hpp"
@@ -36,6 +38,14 @@ bool WindowPainter::paint(const std::string& top_mark, const std::string& bottom
                                                             output_h, options_.aspect)
                                              : picture_area(output_w, output_h, options_.aspect);
   if (area.w <= 0 || area.h <= 0) return false;
+  if (scale_into_window(area, output_w, output_h)) {
+    draw_scanlines(area);
+    if (!top_mark.empty()) draw_mark(top_mark, area, true);
+    if (!bottom_mark.empty()) draw_mark(bottom_mark, area, false);
+    drawn_over_ = options_.scanlines || !top_mark.empty() || !bottom_mark.empty();
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
   // Scaled once on the processor, straight to the area's size, and copied there as it is: the
   // cheapest way for the software renderer, and one upload for the others. Only an area beyond
   // the renderer's largest texture leaves it a last stretch to do.
@@ -69,6 +79,48 @@ bool WindowPainter::paint(const std::string& top_mark, const std::string& bottom
   if (!top_mark.empty()) draw_mark(top_mark, area, true);
   if (!bottom_mark.empty()) draw_mark(bottom_mark, area, false);
   SDL_RenderPresent(renderer_);
+  return true;
+}
+
+// The software renderer draws into the window's own pixels, which stay as they are between
+// frames: scaling the changed rows straight into them spares a texture of the window's size and
+// copying all of it at every frame.
+bool WindowPainter::scale_into_window(const Area& area, int output_w, int output_h) {
+  if (std::strcmp(info_.name, "software") != 0) return false;
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+  if (!surface || surface->w != output_w || surface->h != output_h ||
+      surface->format->format != SDL_PIXELFORMAT_RGB888) {
+    return false;
+  }
+  const machine::Frame& frame = shown_frame_;
+  const bool anew = surface != window_pixels_ || surface->w != window_pixels_w_ ||
+                    surface->h != window_pixels_h_ || area.x != window_area_.x ||
+                    area.y != window_area_.y || area.w != window_area_.w ||
+                    area.h != window_area_.h || drawn_over_;
+  if (anew) {
+    // New pixels, or old ones with marks over them: black bars, and all of the picture.
+    window_pixels_ = surface;
+    window_pixels_w_ = surface->w;
+    window_pixels_h_ = surface->h;
+    window_area_ = area;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    stale_rows_ = {0, frame.height};
+  }
+  // What the renderer has queued lands before the pixels written here.
+  SDL_RenderFlush(renderer_);
+  prepare_scaler(scaler_, frame.width, frame.height, area.w, area.h);
+  const RowSpan rows = output_rows_showing(scaler_, stale_rows_);
+  if (!rows.empty()) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int pitch = surface->pitch / static_cast<int>(sizeof(uint32_t));
+    uint32_t* out = static_cast<uint32_t*>(surface->pixels) +
+                    static_cast<ptrdiff_t>(area.y + rows.first) * pitch + area.x;
+    scale_sharp(scaler_, frame.xrgb.data(), rows, out, pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  stale_rows_ = {};
   return true;
 }
 
@@ -129,6 +181,7 @@ void WindowPainter::destroy_textures() {
   picture_texture_ = nullptr;
   for (auto& [text, texture] : marks_) SDL_DestroyTexture(texture);
   marks_.clear();
+  window_pixels_ = nullptr;
 }
 
 }  // namespace sg::host

@@ -38,6 +38,9 @@ class WindowPainter {
 
  private:
   bool make_texture(int width, int height);
+  // With SDL's software renderer, scales the picture straight into the window's pixels; false
+  // where it cannot (another renderer, another pixel format), for the texture to do it.
+  bool scale_into_window(const Area& area, int output_w, int output_h);
   void draw_scanlines(const Area& area);
   void draw_mark(const std::string& text, const Area& area, bool at_top);
 
@@ -49,7 +52,14 @@ class WindowPainter {
   std::vector<SDL_Rect> scanlines_;
   int texture_w_ = 0;
   int texture_h_ = 0;
-  RowSpan stale_rows_;  // rows of shown_frame_ that the texture does not show yet
+  RowSpan stale_rows_;  // rows of shown_frame_ that the texture or window does not show yet
+  // The window's pixels as last scaled into: which, their size and the picture's area there, and
+  // whether marks or scanlines were drawn over the picture since (all of it is scaled again).
+  SDL_Surface* window_pixels_ = nullptr;
+  int window_pixels_w_ = 0;
+  int window_pixels_h_ = 0;
+  Area window_area_{};
+  bool drawn_over_ = false;
   SharpScaler scaler_;
   machine::Frame shown_frame_;  // the one on the screen
 };

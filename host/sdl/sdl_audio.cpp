@@ -7,26 +7,33 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "host/sdl/device_feed.hpp"
 
 namespace sg::host {
 namespace {
 
 constexpr int kWantedRate = 48000;
-constexpr int kWantedSamples = 512;  // about 10 ms at 48 kHz
+// About 43 ms at 48 kHz. Each block wakes the audio thread (and, with a sound server, the
+// server's own threads): blocks of 512 samples cost several times more of a core while the
+// device is open. The game's shortest tones in a row (55 ms) still follow each other without a
+// gap, and a tone starts at most a block late.
+constexpr int kWantedSamples = 2048;
 
 // The device and a keeper thread that closes it after a silence and opens it again when a tone
 // waits, so that neither the audio thread (which cannot close its own device) nor the game's
 // thread (which would stall for as long as the device takes) has to.
 class SdlAudioDevice final : public SdlAudio {
  public:
-  SdlAudioDevice(machine::TonePlayer& player, float gain, int rest_after_ms, bool started_audio)
+  SdlAudioDevice(machine::TonePlayer& player, float gain, const SdlAudioOptions& options,
+                 bool started_audio)
       : player_(player),
         gain_(gain),
-        rest_after_ms_(std::max(1, rest_after_ms)),
+        rest_after_ms_(std::max(1, options.rest_after_ms)),
+        wake_event_(options.wake_event),
         started_audio_(started_audio) {}
 
   ~SdlAudioDevice() override {
@@ -75,6 +82,12 @@ class SdlAudioDevice final : public SdlAudio {
     changed_.notify_one();
   }
 
+  bool wake_after_block() override {
+    if (wake_event_ == 0) return false;
+    wake_asked_ = true;
+    return true;
+  }
+
   bool resting() const override { return resting_; }
 
  private:
@@ -95,14 +108,9 @@ class SdlAudioDevice final : public SdlAudio {
       error = std::string("cannot open the audio device: ") + SDL_GetError();
       return false;
     }
-    // The device starts paused, so the callback sees none of this until it is unpaused. A new
-    // renderer goes on from the player's clock where the last one left it.
-    renderer_.emplace(player_, have.freq, gain_);
+    // The device starts paused, so the callback sees none of this until it is unpaused.
+    feed_.emplace(player_, have.freq, gain_, rest_after_ms_);
     rate_ = have.freq;
-    rest_after_samples_ = static_cast<int64_t>(have.freq) * rest_after_ms_ / 1000;
-    silent_samples_ = 0;
-    rest_asked_ = false;
-    closing_ = false;
     if (!paused_) SDL_PauseAudioDevice(device_, 0);
     return true;
   }
@@ -119,17 +127,9 @@ class SdlAudioDevice final : public SdlAudio {
       const std::lock_guard lock(device_mutex_);
       if (device_ == 0) return false;
       SDL_LockAudioDevice(device_);  // waits for a callback under way
-      const bool sounding = player_.sounding();
-      if (sounding) {
-        silent_samples_ = 0;
-        rest_asked_ = false;
-      } else {
-        // From here on the callback leaves the player alone: a tone queued now waits, whole,
-        // for the next opening instead of being played into a device about to close.
-        closing_ = true;
-      }
+      const bool closing = feed_->may_rest();
       SDL_UnlockAudioDevice(device_);
-      if (sounding) return false;
+      if (!closing) return false;
     }
     close_device();
     return true;
@@ -170,29 +170,25 @@ class SdlAudioDevice final : public SdlAudio {
   static void callback(void* userdata, Uint8* stream, int length) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);
     const int frames = length / static_cast<int>(sizeof(float));
-    if (self->closing_) {
-      std::memset(stream, 0, static_cast<size_t>(length));
-      return;
+    const bool rest = self->feed_->fill(reinterpret_cast<float*>(stream), frames);
+    if (self->wake_asked_.exchange(false)) {
+      SDL_Event event{};
+      event.type = self->wake_event_;
+      SDL_PushEvent(&event);
     }
-    self->renderer_->render(reinterpret_cast<float*>(stream), frames);
-    if (self->player_.sounding()) {
-      self->silent_samples_ = 0;
-      return;
+    if (!rest) return;
+    {
+      const std::lock_guard lock(self->mutex_);
+      self->rest_due_ = true;
     }
-    self->silent_samples_ += frames;
-    if (self->silent_samples_ >= self->rest_after_samples_ && !self->rest_asked_) {
-      self->rest_asked_ = true;
-      {
-        const std::lock_guard lock(self->mutex_);
-        self->rest_due_ = true;
-      }
-      self->changed_.notify_one();
-    }
+    self->changed_.notify_one();
   }
 
   machine::TonePlayer& player_;
   float gain_;
   int rest_after_ms_;
+  uint32_t wake_event_;
+  std::atomic<bool> wake_asked_ = false;
   bool started_audio_;
   std::atomic<int> rate_ = 0;
 
@@ -201,11 +197,7 @@ class SdlAudioDevice final : public SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   bool paused_ = false;
   // The callback's own (set while the device is paused, closed or locked).
-  std::optional<SpeakerRenderer> renderer_;
-  int64_t rest_after_samples_ = 0;
-  int64_t silent_samples_ = 0;
-  bool rest_asked_ = false;
-  bool closing_ = false;
+  std::optional<DeviceFeed> feed_;
 
   // What the keeper is asked to do, under mutex_.
   std::mutex mutex_;
@@ -231,7 +223,7 @@ std::unique_ptr<SdlAudio> SdlAudio::open(machine::TonePlayer& player,
     started_audio = true;
   }
   const float gain = options.mute ? 0.0F : amplitude_at_volume(std::clamp(options.volume, 0, 100));
-  auto audio = std::make_unique<SdlAudioDevice>(player, gain, options.rest_after_ms, started_audio);
+  auto audio = std::make_unique<SdlAudioDevice>(player, gain, options, started_audio);
   if (!audio->start(error)) return nullptr;
   return audio;
 }

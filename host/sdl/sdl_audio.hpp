@@ -16,9 +16,14 @@ struct SdlAudioOptions {
   bool mute = false;
   int volume = 50;  // 0..100
   // Silence on the device's clock after which it rests. A paused device still runs SDL's audio
-  // thread (it mixes silence), so resting closes it; this is long enough that the pauses inside
-  // a tune never close it.
-  int rest_after_ms = 1000;
+  // thread (it mixes silence), so resting closes it. A tune's rests are entries of the player,
+  // and a program's tones in a row follow each other within a block, so neither closes it; an
+  // open device costs a point or more of a core with a sound server, so it does not wait long
+  // after the last tone (the next is heard whole all the same, as late as the device opens).
+  int rest_after_ms = 300;
+  // An SDL event type pushed after the device has played a block, when asked for with
+  // wake_after_block(); 0 for none.
+  uint32_t wake_event = 0;
 };
 
 class SdlAudio {
@@ -40,6 +45,9 @@ class SdlAudio {
   // whole from its start, as late as the device takes to open (not on this thread: the game runs
   // on meanwhile).
   virtual void wake_for_tones() = 0;
+  // The next block played pushes the wake event: a host waiting for the tones sleeps until the
+  // player's clock has moved, instead of looking again and again. False without a wake event.
+  virtual bool wake_after_block() = 0;
   // The device is closed after a silence (for tests and measurements).
   virtual bool resting() const = 0;
 };

@@ -26,6 +26,7 @@
 #include "host/sdl/keymap.hpp"
 #include "host/sdl/pads.hpp"
 #include "host/sdl/painter.hpp"
+#include "host/sdl/renderer_choice.hpp"
 #include "host/sdl/screenshot.hpp"
 #include "host/sdl/sdl_audio.hpp"
 #include "host/sdl/window_geometry.hpp"
@@ -44,6 +45,9 @@ constexpr int64_t kInputWaitUs = 100'000;
 // The window keeps no log of started tones (the headless host and the page's test hook do); the
 // tone player's is emptied this often so that it does not grow to its limit.
 constexpr int64_t kToneLogDrainUs = 1'000'000;
+// A wait for the tones on the audio device ends this long after the time left at the latest,
+// should the device's wake not come (its blocks are about 43 ms).
+constexpr int64_t kToneWaitMarginUs = 100'000;
 // While paused, the host looks for a stop signal at least this often.
 constexpr int kPausedLookMs = 100;
 constexpr const char* kWindowTitle = "Skyward Guard";
@@ -278,9 +282,6 @@ bool SdlHost::start_sdl(std::string& error) {
     return false;
   }
   sdl_started_ = true;
-  // Without controller support the keyboard still plays; controllers present now and later
-  // arrive as events.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // SDL falls back to drawing into memory when no display works: a window nobody can see.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
@@ -324,17 +325,25 @@ WindowRect SdlHost::first_window_rect() const {
 }
 
 // The window with a renderer: an accelerated one where the graphics hardware draws it, else
-// SDL's own software renderer.
+// SDL's own software renderer, chosen before any is made where the machine shows it has no such
+// hardware.
 bool SdlHost::create_window_and_renderer(std::string& error) {
   if (!create_window(error)) return false;
-  const char* renderer_asked = std::getenv("SDL_RENDER_DRIVER");
+  const char* video_driver = SDL_GetCurrentVideoDriver();
+  const RendererChoice choice =
+      choose_renderer(rendering_facts_here(video_driver ? video_driver : ""));
   // The software renderer draws straight into the window's pixels, not through a texture of the
   // accelerated kind (which is what it falls back to when that is missing or slow).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer_ = SDL_CreateRenderer(
-      window_, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ && !(renderer_asked && *renderer_asked) && drawn_by_software_gl(renderer_)) {
+  if (choice.path == RendererPath::Software) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer_) {
+    renderer_ = SDL_CreateRenderer(
+        window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (renderer_ && choice.path != RendererPath::Asked && drawn_by_software_gl(renderer_)) {
     // OpenGL drawn by the processor costs several times what SDL's own software renderer does
     // for this picture; start again without it.
     SDL_DestroyRenderer(renderer_);
@@ -365,6 +374,10 @@ bool SdlHost::open(std::string& error) {
   // The first picture before the sound: opening the device takes a while and the first tone is
   // seconds away.
   present(now_us());
+  // Controllers after the first picture: looking for them reads the system's device lists.
+  // Without controller support the keyboard still plays; controllers present now and later
+  // arrive as events.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   if (options_.mute) {
     // Nothing to hear: the device is not even opened, and the tones keep their time silently.
@@ -373,7 +386,10 @@ bool SdlHost::open(std::string& error) {
     std::string audio_error;
     {
       const QuietErrors quiet;
-      audio_ = SdlAudio::open(machine_.tones, {false, options_.volume}, audio_error);
+      SdlAudioOptions audio_options{false, options_.volume};
+      audio_options.wake_event = SDL_RegisterEvents(1);
+      if (audio_options.wake_event == static_cast<Uint32>(-1)) audio_options.wake_event = 0;
+      audio_ = SdlAudio::open(machine_.tones, audio_options, audio_error);
     }
     if (!audio_) {
       std::fprintf(stderr, "skyward-guard: no audio device (%s); playing silently\n",
@@ -396,6 +412,11 @@ int64_t SdlHost::raw_us() const {
 // ---- The Host's waits ------------------------------------------------------------------------
 
 int64_t SdlHost::tones_wake_us(int64_t cycles_left) {
+  if (audio_ && audio_->wake_after_block()) {
+    // The player's clock moves only when the device plays a block, and each block played wakes
+    // the wait: the time left, and a margin for the device's blocks, only bound it.
+    return now_us() + cycles_left * 1'000'000 / machine::kTimerHz + kToneWaitMarginUs;
+  }
   // Without a device the tone ends at a known moment on the wall clock.
   if (!silent_tones_) return RealTimeHost::tones_wake_us(cycles_left);
   const int64_t end_cycles = silent_cycles_ + cycles_left;

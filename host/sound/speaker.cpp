@@ -3,7 +3,9 @@
 #include "host/sound/speaker.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -14,54 +16,65 @@ using machine::kTimerHz;
 
 // One period of a square wave made of its odd harmonics 1, 3, ..., 2i + 1, for each i; a tone
 // uses the richest table whose top harmonic stays below the Nyquist limit. Above harmonic 255 the
-// missing overtones of the lowest tones are far too faint to matter.
+// missing overtones of the lowest tones are far too faint to matter. Each table is built the
+// first time a tone needs it: a program's tones use a few of the 128, and building all of them
+// cost a megabyte of memory, and the page's first picture its time.
 class SquareTables {
  public:
   static constexpr int kSize = 2048;
   static constexpr int kMaxHarmonic = 255;
   static constexpr int kTables = (kMaxHarmonic + 1) / 2;
 
-  static const SquareTables& get() {
-    static const SquareTables tables;
+  static SquareTables& get() {
+    static SquareTables tables;
     return tables;
   }
 
   // The table for a tone of increment cycles per sample (frequency / rate), or nullptr when even
   // the fundamental would be above the limit.
-  const float* for_increment(double increment) const {
+  const float* for_increment(double increment) {
     const double harmonics = kNyquistFraction / increment;
     if (harmonics < 1.0) return nullptr;
     const int top = std::min(static_cast<int>(harmonics), kMaxHarmonic);
-    return &samples_[static_cast<size_t>((top - 1) / 2) * (kSize + 1)];
+    const auto index = static_cast<size_t>((top - 1) / 2);
+    // Tones change pitch on the audio thread of whichever host plays them, and the tables are
+    // shared.
+    const std::lock_guard lock(mutex_);
+    std::vector<float>& table = tables_[index];
+    if (table.empty()) build(static_cast<int>(index), table);
+    return table.data();
   }
 
  private:
   // Overtones are kept below 0.45 of the rate, a little under the Nyquist frequency of 0.5.
   static constexpr double kNyquistFraction = 0.45;
 
-  SquareTables() : samples_(static_cast<size_t>(kTables) * (kSize + 1)) {
-    // Each table is the one before it plus one more harmonic of the Fourier series
-    // (4 / pi) * sum sin(k x) / k, whose square wave swings between -1 and 1. sin(k x) at the
-    // table's points is one of kSize values: looked up, not computed a quarter of a million
-    // times (which held the page's first picture back by a few hundred milliseconds).
-    std::vector<double> sine(kSize);
+  SquareTables() : sine_(kSize) {
     for (int j = 0; j < kSize; ++j) {
-      sine[static_cast<size_t>(j)] = std::sin(2.0 * std::numbers::pi * j / kSize);
-    }
-    std::vector<double> sum(kSize, 0.0);
-    for (int i = 0; i < kTables; ++i) {
-      const int k = 2 * i + 1;
-      float* table = &samples_[static_cast<size_t>(i) * (kSize + 1)];
-      for (int j = 0; j < kSize; ++j) {
-        const double sin_kx = sine[static_cast<size_t>(k * j % kSize)];
-        sum[static_cast<size_t>(j)] += 4.0 / std::numbers::pi * sin_kx / k;
-        table[j] = static_cast<float>(sum[static_cast<size_t>(j)]);
-      }
-      table[kSize] = table[0];  // guard for interpolation
+      sine_[static_cast<size_t>(j)] = std::sin(2.0 * std::numbers::pi * j / kSize);
     }
   }
 
-  std::vector<float> samples_;
+  // Table i: the Fourier series (4 / pi) * sum sin(k x) / k of a square wave swinging between -1
+  // and 1, for k = 1, 3, ..., 2i + 1, with a guard point for interpolation. sin(k x) at the
+  // table's points is one of kSize values: looked up, not computed.
+  void build(int i, std::vector<float>& table) const {
+    table.assign(kSize + 1, 0.0F);
+    std::vector<double> sum(kSize, 0.0);
+    for (int k = 1; k <= 2 * i + 1; k += 2) {
+      for (int j = 0; j < kSize; ++j) {
+        sum[static_cast<size_t>(j)] +=
+            4.0 / std::numbers::pi * sine_[static_cast<size_t>(k * j % kSize)] / k;
+      }
+    }
+    for (int j = 0; j < kSize; ++j)
+      table[static_cast<size_t>(j)] = static_cast<float>(sum[static_cast<size_t>(j)]);
+    table[kSize] = table[0];
+  }
+
+  std::vector<double> sine_;
+  std::mutex mutex_;
+  std::array<std::vector<float>, kTables> tables_;
 };
 
 // Timer cycles after `samples` samples at `rate`.

@@ -67,7 +67,11 @@ TEST(SdlAudio, DiskDeviceHearsTheSchedule) {
   TonePlayer player;
   enqueue_schedule(player);  // before the device opens, so the first tone starts at its first call
   std::string error;
-  std::unique_ptr<SdlAudio> audio = SdlAudio::open(player, {false, 100}, error);
+  SdlAudioOptions options{false, 100};
+  // No rest within the time this thread may take to look, on a busy machine (the disk device's
+  // clock runs about ten times faster than real time); the schedule's own gaps are entries.
+  options.rest_after_ms = 60'000;
+  std::unique_ptr<SdlAudio> audio = SdlAudio::open(player, options, error);
   ASSERT_NE(audio, nullptr) << error;
   EXPECT_TRUE(audio->running());
   const int rate = audio->sample_rate();
