@@ -66,6 +66,16 @@ std::optional<host::Script> read_script(const std::string& path, const char* wha
     }
     const size_t line_end = source->find('\n', source->find(host::kRecordLinkMarker));
     *source = *recording + (line_end == std::string::npos ? "" : source->substr(line_end + 1));
+  } else if (std::string_view(what) == "recording") {
+    int cut_line = 0;
+    const std::string_view whole = host::whole_lines(*source, cut_line);
+    if (cut_line != 0) {
+      std::fprintf(stderr,
+                   "skyward-guard: %s: the recording is cut short inside line %d; it plays up "
+                   "to the line before\n",
+                   host::printable(path).c_str(), cut_line);
+      source->resize(whole.size());
+    }
   }
   auto script = host::parse_script(*source, error);
   if (!script) {
@@ -94,6 +104,12 @@ int print_link(const std::string& path) {
   }
   std::printf("%s\n", host::record_link_fragment(*recording).c_str());
   return 0;
+}
+
+// A run whose recording could not be written whole (said as it failed) does not end as if all
+// went well: status 2, as for a recording that takes no write at the start.
+int recorded_status(int status, const host::Recorder* recorder) {
+  return status == 0 && recorder && recorder->failed() ? 2 : status;
 }
 
 #ifdef SG_HAVE_SDL
@@ -192,7 +208,7 @@ int run(int argc, const char* const* argv) {
     game::GameState state;
     headless_options.state_json = [&state] { return game::state_json(state); };
     host::HeadlessHost host(machine, std::move(*script), headless_options);
-    return play(machine, host, state, recorder.get());
+    return recorded_status(play(machine, host, state, recorder.get()), recorder.get());
   }
 
 #ifdef SG_HAVE_SDL
@@ -220,6 +236,16 @@ int run(int argc, const char* const* argv) {
       return 2;
     }
   }
+  bool playing = true;
+  // The display gone from under the window (the X server ended, the window destroyed): the run
+  // ends as on a hang-up, with what such an end keeps, for the library beneath is ending the
+  // program there and then.
+  sdl_options.display_lost = [&] {
+    if (playing && recorder) recorder->quit();
+    if (!settings_file.empty()) remember_window(settings_file, settings, left);
+    std::fflush(nullptr);
+    std::_Exit(128 + SIGHUP);
+  };
   auto host = host::open_sdl_host(machine, sdl_options, error);
   if (!host) {
     std::fprintf(stderr, "skyward-guard: cannot open a window (%s); try --headless --script FILE\n",
@@ -227,7 +253,8 @@ int run(int argc, const char* const* argv) {
     return 1;
   }
   game::GameState state;
-  const int status = play(machine, *host, state, recorder.get());
+  const int status = recorded_status(play(machine, *host, state, recorder.get()), recorder.get());
+  playing = false;
   host.reset();  // the window closes and says how it was left
   if (!settings_file.empty()) remember_window(settings_file, settings, left);
   return status;
