@@ -65,15 +65,15 @@ TEST(NavigationKeys, TypeThePcKeyboardsCodesPlainAndWithCtrl) {
 TEST(Keypad, TypesDigitsUnderNumLockAndTheNavigationKeysWithout) {
   struct Case {
     NamedKey key;
-    Key digit;                  // with Num Lock: the digit, with the keypad key's own scan code
-    std::optional<Key> plain;   // without: the navigation key it also is
+    Key digit;                 // with Num Lock: the digit, with the keypad key's own scan code
+    std::optional<Key> plain;  // without: the navigation key it also is
   };
   const Case cases[] = {
-      {NamedKey::Keypad0, {'0', 82}, kInsert},   {NamedKey::Keypad1, {'1', 79}, kEnd},
-      {NamedKey::Keypad2, {'2', 80}, kDown},     {NamedKey::Keypad3, {'3', 81}, kPageDown},
-      {NamedKey::Keypad4, {'4', 75}, kLeft},     {NamedKey::Keypad5, {'5', 76}, std::nullopt},
-      {NamedKey::Keypad6, {'6', 77}, kRight},    {NamedKey::Keypad7, {'7', 71}, kHome},
-      {NamedKey::Keypad8, {'8', 72}, kUp},       {NamedKey::Keypad9, {'9', 73}, kPageUp},
+      {NamedKey::Keypad0, {'0', 82}, kInsert},      {NamedKey::Keypad1, {'1', 79}, kEnd},
+      {NamedKey::Keypad2, {'2', 80}, kDown},        {NamedKey::Keypad3, {'3', 81}, kPageDown},
+      {NamedKey::Keypad4, {'4', 75}, kLeft},        {NamedKey::Keypad5, {'5', 76}, std::nullopt},
+      {NamedKey::Keypad6, {'6', 77}, kRight},       {NamedKey::Keypad7, {'7', 71}, kHome},
+      {NamedKey::Keypad8, {'8', 72}, kUp},          {NamedKey::Keypad9, {'9', 73}, kPageUp},
       {NamedKey::KeypadPeriod, {'.', 83}, kDelete},
   };
   for (const Case& c : cases) {

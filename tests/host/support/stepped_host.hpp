@@ -29,6 +29,8 @@ class SteppedHost : public RealTimeHost {
   // The run is ended from outside (as by SIGTERM) at this call of service(), counted from 1.
   void end_at_service(int64_t n) { end_at_service_ = n; }
   int64_t services() const { return services_; }
+  // Time spent working, not waiting: the program drawing a pass, say.
+  void spend(int64_t us) { now_ += us; }
 
   // The status of a run that went on past kMostServices calls of service().
   static constexpr int kGaveUp = 99;
