@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "game/state.hpp"
@@ -12,10 +14,30 @@
 #include "host/recording/record.hpp"
 #include "host/recording/script.hpp"
 #include "machine/machine.hpp"
+#include "machine/tone_player.hpp"
 #include "support/files.hpp"
 
 namespace sg::app {
 namespace {
+
+// The headless host, ended from outside (as by SIGTERM) the first time the program waits while a
+// tone sounds: in a battle, the first strike's.
+class EndedInATone : public host::HeadlessHost {
+ public:
+  EndedInATone(machine::Machine& machine, host::Script script, host::HeadlessOptions options)
+      : HeadlessHost(machine, std::move(script), std::move(options)), machine_(machine) {}
+  void wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) override {
+    if (machine_.tones.sounding()) throw machine::ProgramExit(143);
+    HeadlessHost::wait_for_tones(done);
+  }
+
+ private:
+  machine::Machine& machine_;
+};
+
+constexpr const char* kToTheDefeat =
+    "until 5=JUNIOR 10000\ntype 0\nkey enter\nuntil WHAT SIZE 5000\nkey 9\n"
+    "until PRESS ANY KEY 5000\nkey space\nuntil DEMOTED 600000\nkey n\nend\n";
 
 TEST(Play, EndsWithTheStatusScreenRecordingAndSoundOfHowTheRunEnded) {
   struct Case {
@@ -23,13 +45,13 @@ TEST(Play, EndsWithTheStatusScreenRecordingAndSoundOfHowTheRunEnded) {
     const char* script;
     int status;
     bool quit_recorded;        // the run was ended from outside
-    const char* screen_holds;  // on the screen at the end (the program's own end clears it)
+    const char* screen_holds;  // on the screen at the end ("": nothing; nullptr: not looked at)
+    bool in_a_tone = false;    // ended from outside while a tone sounds
   };
   const Case cases[] = {
-      {"the program ends on its own: no quit",
-       "until 5=JUNIOR 10000\ntype 0\nkey enter\nuntil WHAT SIZE 5000\nkey 9\n"
-       "until PRESS ANY KEY 5000\nkey space\nuntil DEMOTED 600000\nkey n\nend\n",
-       0, false, ""},
+      {"the program ends on its own: no quit", kToTheDefeat, 0, false, "", false},
+      {"ended from outside as a tone sounds: quit recorded, the sound stopped", kToTheDefeat, 143,
+       true, nullptr, true},
       {"a fatal error: status 1, shown on the screen, no quit",
        "until 5=JUNIOR 10000\nkey ctrl+c\nend\n", 1, false, "*Break*"},
       {"a fatal error, then the host ends the run with 0: still status 1",
@@ -51,11 +73,15 @@ TEST(Play, EndsWithTheStatusScreenRecordingAndSoundOfHowTheRunEnded) {
     game::GameState state;
     host::HeadlessOptions options;
     options.recorder = recorder.get();
-    host::HeadlessHost host(machine, std::move(*script), options);
+    std::unique_ptr<host::HeadlessHost> host =
+        c.in_a_tone ? std::make_unique<EndedInATone>(machine, std::move(*script), options)
+                    : std::make_unique<host::HeadlessHost>(machine, std::move(*script), options);
 
-    EXPECT_EQ(play(machine, host, state, recorder.get()), c.status);
+    EXPECT_EQ(play(machine, *host, state, recorder.get()), c.status);
     const std::string screen = host::text_grid_utf8(machine.video);
-    if (*c.screen_holds == '\0') {
+    if (!c.screen_holds) {
+      // not looked at
+    } else if (*c.screen_holds == '\0') {
       EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos) << screen;
     } else {
       EXPECT_NE(screen.find(c.screen_holds), std::string::npos) << screen;
