@@ -129,5 +129,95 @@ TEST(ARunEndedFromOutside, ReplaysHeadlessToTheSameEnd) {
   }
 }
 
+// The program run through the shell in `dir`: its status, and what it said on stderr in `said`.
+int run(const fs::path& dir, const std::string& command, std::string& said) {
+  const std::string line = "cd '" + dir.string() + "' && " + command + " 2>stderr.txt";
+  const int status = std::system(line.c_str());
+  said = read_file(dir / "stderr.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string program() {
+  return std::string("'") + SG_BINARY + "'";
+}
+
+// At handicap 100 a battle lasts some eleven minutes with no key pressed: the recording holds one
+// count of key reads that the replay takes that long to make, and replays to its end all the same.
+TEST(ALongGame, ReplaysToItsEndHowEverLongBetweenTwoKeys) {
+  const fs::path dir = test_dir();
+  std::ofstream(dir / "slow.script")
+      << "until 5=JUNIOR 10000\ntype 100\nkey enter\nuntil WHAT SIZE 5000\nkey 9\n"
+         "until PRESS ANY KEY 5000\nkey space\nuntil DEMOTED 100000000\nkey n\nend\n";
+  std::string said;
+  ASSERT_EQ(run(dir, program() + " --headless --script slow.script --record slow.rec", said), 0)
+      << said;
+  EXPECT_EQ(run(dir, program() + " --headless --replay slow.rec", said), 0) << said;
+  EXPECT_EQ(said, "") << read_file(dir / "slow.rec");
+}
+
+// The file stops taking writes part-way (a full disk; here a file size limit): the program says
+// so at once, ends with status 2, and the recording ends on its last whole line, replaying as
+// far as it goes.
+TEST(ARecordingThatCannotBeWrittenWhole, IsSaidAtOnceAndEndsOnAWholeLine) {
+  const fs::path dir = test_dir();
+  std::string script = "until 5=JUNIOR 10000\n";
+  for (int i = 0; i < 80; ++i) script += "type 1\nwait 5\nkey backspace\nwait 5\n";
+  script += "quit\n";
+  std::ofstream(dir / "many.script") << script;
+  std::string said;
+  // bash's ulimit -f counts kilobytes; the signal a write past the limit sends is ignored, so
+  // that the write fails as on a full disk.
+  const int status = run(dir,
+                         "bash -c \"trap '' XFSZ; ulimit -f 1; exec " + program() +
+                             " --headless --script many.script --record many.rec\"",
+                         said);
+  EXPECT_EQ(status, 2) << said;
+  const std::string message =
+      "skyward-guard: cannot write the recording 'many.rec': " + std::string(std::strerror(EFBIG)) +
+      "; it ends at the last line written, and the game goes on "
+      "unrecorded\n";
+  EXPECT_EQ(said, message);
+  const std::string recording = read_file(dir / "many.rec");
+  ASSERT_GT(recording.size(), 100U);
+  EXPECT_LE(recording.size(), 1024U);
+  EXPECT_EQ(recording.back(), '\n') << "the recording ends inside a line";
+  EXPECT_EQ(run(dir, program() + " --headless --replay many.rec", said), 0) << said;
+  EXPECT_EQ(said.find("cut short"), std::string::npos) << said;
+}
+
+// A recording cut short (a copy broken off, a disk that filled before this program said so):
+// its last line, without its end, may say something else than it meant, so it is left out, and
+// the program says where the recording was cut.
+TEST(ARecordingCutShort, PlaysUpToItsLastWholeLineAndSaysWhereItWasCut) {
+  struct Case {
+    const char* name;
+    const char* recording;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a count cut (\"reads 3\" of \"reads 31\" would go backwards)", "reads 5\nkey 0\nreads 3",
+       "skyward-guard: cut.rec: the recording is cut short inside line 3; it plays up to the line "
+       "before\n"},
+      {"a key's name cut", "reads 1\nkey 0\nkey ent",
+       "skyward-guard: cut.rec: the recording is cut short inside line 3; it plays up to the line "
+       "before\n"},
+      {"a first line cut", "rea",
+       "skyward-guard: cut.rec: the recording is cut short inside line 1; it plays up to the line "
+       "before\n"},
+      {"whole", "reads 1\nkey 0\n", ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = test_dir();
+    std::ofstream(dir / "cut.rec") << c.recording;
+    std::string said;
+    const int status = run(dir, program() + " --headless --replay cut.rec", said);
+    EXPECT_EQ(status, 0) << c.name << "\n" << said;
+    // What the recording ends with (the game waiting for a key) is said after.
+    EXPECT_EQ(said.substr(0, std::string(c.said).size()), c.said) << c.name;
+    EXPECT_EQ(said.find("line", std::string(c.said).size()), std::string::npos) << c.name << "\n"
+                                                                                << said;
+  }
+}
+
 }  // namespace
 }  // namespace sg::host
