@@ -236,15 +236,18 @@ int run(int argc, const char* const* argv) {
       return 2;
     }
   }
-  bool playing = true;
   // The display gone from under the window (the X server ended, the window destroyed): the run
   // ends as on a hang-up, with what such an end keeps, for the library beneath is ending the
-  // program there and then.
+  // program there and then. Once the run is over (the window closing), it ends as it would have.
+  std::optional<int> played;
   sdl_options.display_lost = [&] {
-    if (playing && recorder) recorder->quit();
+    if (!played) {
+      std::fprintf(stderr, "skyward-guard: the display has gone; the run ends as on a hang-up\n");
+      if (recorder) recorder->quit();
+    }
     if (!settings_file.empty()) remember_window(settings_file, settings, left);
     std::fflush(nullptr);
-    std::_Exit(128 + SIGHUP);
+    std::_Exit(played ? *played : 128 + SIGHUP);
   };
   auto host = host::open_sdl_host(machine, sdl_options, error);
   if (!host) {
@@ -254,7 +257,7 @@ int run(int argc, const char* const* argv) {
   }
   game::GameState state;
   const int status = recorded_status(play(machine, *host, state, recorder.get()), recorder.get());
-  playing = false;
+  played = status;
   host.reset();  // the window closes and says how it was left
   if (!settings_file.empty()) remember_window(settings_file, settings, left);
   return status;

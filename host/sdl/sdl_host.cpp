@@ -189,6 +189,7 @@ class SdlHost final : public RealTimeHost {
 
   SdlOptions options_;
   bool sdl_started_ = false;
+  bool closing_ = false;  // the window is being closed
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_RendererInfo renderer_info_{};
@@ -235,9 +236,9 @@ void exit_while_open() {
 }
 
 void SdlHost::lose_display() {
-  std::fprintf(stderr, "skyward-guard: the display has gone; the run ends as on a hang-up\n");
-  // Only what SDL keeps itself is read: nothing may go to the display any more.
-  if (window_ && options_.left) {
+  // Only what SDL keeps itself is read: nothing may go to the display any more. (Closing, the
+  // window has said how it was left already.)
+  if (window_ && !closing_ && options_.left) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
   }
@@ -245,17 +246,20 @@ void SdlHost::lose_display() {
 }
 
 SdlHost::~SdlHost() {
-  if (open_host == this) open_host = nullptr;
   if (window_ && options_.left) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
   }
+  // The display's library may still end the program while the window closes (an error over a
+  // window already gone, seen as the last key's events cross the closing): that is no lost run.
+  closing_ = true;
   audio_.reset();
   pads_.close_all();
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (sdl_started_) SDL_Quit();
+  if (open_host == this) open_host = nullptr;
 }
 
 bool SdlHost::create_window(std::string& error) {

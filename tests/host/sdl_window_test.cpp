@@ -204,8 +204,15 @@ class InAWindow : public ::testing::Test {
 
   // The id of the game's visible window, once it is there.
   std::string find_window() {
-    std::string id = run_tool(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"}, env(), 20s);
+    // xdotool's search gives up when a window it looks at goes meanwhile (one the game's
+    // libraries open and close as they start): it is asked again.
+    const auto deadline = Clock::now() + 20s;
+    std::string id;
+    while (id.find('\n') == std::string::npos && Clock::now() < deadline) {
+      id = run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"},
+                    env(), 20s);
+      if (id.empty()) std::this_thread::sleep_for(100ms);
+    }
     const auto end = id.find('\n');
     return end == std::string::npos ? std::string() : id.substr(0, end);
   }
