@@ -79,6 +79,19 @@ std::optional<std::vector<host::ReplayEvent>> read_recording_file(const std::str
                  host::read_failure("recording", path, host::kMaxRecordingBytes, reason).c_str());
     return std::nullopt;
   }
+  // Every line the recorder writes ends with its line end: a last line without one was cut
+  // short (a full disk, a copy broken off), and the recording plays up to the line before.
+  if (!host::is_record_link(*source)) {
+    int cut_line = 0;
+    const std::string_view whole = host::whole_lines(*source, cut_line);
+    if (cut_line != 0) {
+      std::fprintf(stderr,
+                   "skyward-guard: %s: the recording is cut short inside line %d; it plays up "
+                   "to the line before\n",
+                   host::printable(path).c_str(), cut_line);
+      source->resize(whole.size());
+    }
+  }
   std::string error;
   auto events = host::read_recording(*source, error);
   if (!events) {
@@ -115,6 +128,12 @@ int print_link(const std::string& path) {
   }
   std::printf("%s\n", link.c_str());
   return flushed_stdout() ? 0 : 1;
+}
+
+// A run whose recording could not be written whole (said as it failed) does not end as if all
+// went well: status 2, as for a recording that takes no write at the start.
+int recorded_status(int status, const host::Recorder* recorder) {
+  return status == 0 && recorder && recorder->failed() ? 2 : status;
 }
 
 #ifdef SG_HAVE_SDL
@@ -293,7 +312,7 @@ int run(int argc, const char* const* argv) {
     game::GameState state;
     headless_options.state_json = [&state] { return game::state_json(state); };
     host::HeadlessHost host(machine, std::move(script), std::move(headless_options));
-    return play(machine, host, state, recorder.get());
+    return recorded_status(play(machine, host, state, recorder.get()), recorder.get());
   }
 
 #ifdef SG_HAVE_SDL
@@ -316,6 +335,19 @@ int run(int argc, const char* const* argv) {
   sdl_options.game_ended = keeper;
   std::string error;
   sdl_options.replay = std::move(recording);
+  // The display gone from under the window (the X server ended, the window destroyed): the run
+  // ends as on a hang-up, with what such an end keeps, for the library beneath is ending the
+  // program there and then. Once the run is over (the window closing), it ends as it would have.
+  std::optional<int> played;
+  sdl_options.display_lost = [&] {
+    if (!played) {
+      std::fprintf(stderr, "skyward-guard: the display has gone; the run ends as on a hang-up\n");
+      if (recorder) recorder->quit();
+    }
+    if (!settings_file.empty()) remember_window(settings_file, settings, left);
+    std::fflush(nullptr);
+    std::_Exit(played ? *played : 128 + SIGHUP);
+  };
   auto host = host::open_sdl_host(machine, sdl_options, error);
   if (!host) {
     std::fprintf(stderr, "skyward-guard: cannot open a window (%s); try --headless --script FILE\n",
@@ -323,7 +355,8 @@ int run(int argc, const char* const* argv) {
     return 1;
   }
   game::GameState state;
-  const int status = play(machine, *host, state, recorder.get());
+  const int status = recorded_status(play(machine, *host, state, recorder.get()), recorder.get());
+  played = status;
   host.reset();  // the window closes and says how it was left
   if (!settings_file.empty()) remember_window(settings_file, settings, left);
   return status;

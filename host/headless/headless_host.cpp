@@ -161,7 +161,11 @@ void HeadlessHost::execute(const ScriptCommand& c) {
       throw machine::ProgramExit(0);
     case ScriptOp::Reads:
       reads_hold_ = c.count;
-      reads_deadline_us_ = after_ms(now_us_, c.ms);
+      reads_deadline_us_ = count_deadline_us(c.ms);
+      break;
+    case ScriptOp::Waits:
+      waits_hold_ = c.count;
+      waits_deadline_us_ = count_deadline_us(c.ms);
       break;
     case ScriptOp::Clock:
       clock_offset_hundredths_ =
@@ -194,27 +198,41 @@ void HeadlessHost::until_failed() {
               std::to_string(until.ms) + " ms");
 }
 
+int64_t HeadlessHost::count_deadline_us(int64_t ms) const {
+  return options_.replay ? kEndOfTimeUs : after_ms(now_us_, ms);
+}
+
+bool HeadlessHost::count_holds(int64_t& hold, int64_t done, int64_t deadline_us, const char* what) {
+  if (hold < 0) return false;
+  if (done >= hold) {
+    hold = -1;
+    return false;
+  }
+  // Like "end": the program has ended, or does not make them often enough in time.
+  const ScriptCommand& command = current_;
+  const std::string where = this->where() + ": ";
+  if (program_over_) {
+    fail(3, where + "the program ended after " + std::to_string(done) + " " + what + ", before " +
+                std::to_string(hold));
+  }
+  if (now_us_ < deadline_us) return true;
+  fail(3, where + "the program made " + std::to_string(done) + " " + what + ", not " +
+              std::to_string(hold) + ", within " + std::to_string(command.ms) + " ms");
+}
+
+void HeadlessHost::waited() {
+  ++waits_;
+  if (options_.recorder) options_.recorder->waited();
+}
+
 void HeadlessHost::run_due_commands(At at) {
   if (const int signal_number = machine::stop_requested(); signal_number != 0 && !program_over_) {
     throw machine::ProgramExit(128 + signal_number);
   }
   for (;;) {
     if (resume_at_us_ > now_us_) return;
-    if (reads_hold_ >= 0) {
-      if (key_reads_ < reads_hold_) {
-        // Like "end": the program has ended, or does not read the keys often enough in time.
-        const ScriptCommand& reads = current_;
-        const std::string where = this->where() + ": ";
-        if (program_over_) {
-          fail(3, where + "the program ended after " + std::to_string(key_reads_) +
-                      " key reads, before " + std::to_string(reads_hold_));
-        }
-        if (now_us_ < reads_deadline_us_) return;
-        fail(3, where + "the program read the keys " + std::to_string(key_reads_) + " times, not " +
-                    std::to_string(reads_hold_) + ", within " + std::to_string(reads.ms) + " ms");
-      }
-      reads_hold_ = -1;
-    }
+    if (count_holds(reads_hold_, key_reads_, reads_deadline_us_, "key reads")) return;
+    if (count_holds(waits_hold_, waits_, waits_deadline_us_, "waits")) return;
     if (until_deadline_us_ >= 0) {
       if (at == At::Poll && !program_over_) return;
       const ScriptCommand& until = current_;
@@ -265,6 +283,7 @@ void HeadlessHost::advance_to(int64_t t_us) {
     if (until_deadline_us_ >= 0) next = std::min(next, until_deadline_us_);
     if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
     if (reads_hold_ >= 0) next = std::min(next, reads_deadline_us_);
+    if (waits_hold_ >= 0) next = std::min(next, waits_deadline_us_);
     if (next <= now_us_) {
       if (now_us_ >= t_us) return;
       next = t_us;
@@ -305,7 +324,10 @@ bool HeadlessHost::keys_exhausted() const {
 
 void HeadlessHost::wait_for_input() {
   run_due_commands(At::Wait);
-  if (!machine_.keys.empty()) return;
+  if (!machine_.keys.empty()) {
+    waited();
+    return;
+  }
   if (options_.replay) {
     // The recorded run went no further than this prompt (or the replay has parted from it: the
     // recording's next event is a reading of the clock, which no prompt makes). What is left of
@@ -320,9 +342,11 @@ void HeadlessHost::wait_for_input() {
       throw machine::ProgramExit(astray ? 3 : 0);
     }
   }
-  if (reads_hold_ >= 0) {
-    // The script waits for the program's key reads, and this prompt is about to make more.
+  if (reads_hold_ >= 0 || waits_hold_ >= 0) {
+    // The script waits for the program's key reads or waits, and this prompt is about to make
+    // more.
     advance_to(now_us_ + 1000);
+    waited();
     return;
   }
   // Nothing on the screen changes while the program waits for a key, so time can jump to the
@@ -333,26 +357,37 @@ void HeadlessHost::wait_for_input() {
   if (end_deadline_us_ >= 0) next = std::min(next, end_deadline_us_);
   if (next == kNever || next <= now_us_) next = now_us_ + 1000;
   advance_to(next);
+  waited();
 }
 
-void HeadlessHost::wait_until(int64_t t_us) {
+void HeadlessHost::wait_to(int64_t t_us) {
   if (t_us > now_us_) advance_to(t_us);
   run_due_commands(At::Wait);
 }
 
+void HeadlessHost::wait_until(int64_t t_us) {
+  wait_to(t_us);
+  waited();
+}
+
 void HeadlessHost::pace_pass() {
   const int64_t target = std::max(now_us_, last_pass_us_ + options_.pass_period_us);
-  wait_until(target);
+  wait_to(target);
   last_pass_us_ = now_us_;
+  waited();
 }
 
 void HeadlessHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
+  // Due commands first, as every other wait takes them: a recorded run ended from outside may
+  // have ended here, though the tones were done already.
+  run_due_commands(At::Wait);
   while (!done(machine_.tones)) {
     const int64_t cycles = machine_.tones.cycles_to_next_event();
-    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    if (cycles < 0) break;  // nothing sounds: nothing more will change
     advance_to(us_at_cycles(cycles_ + cycles));
   }
   log_started_tones();
+  waited();
 }
 
 machine::TimeOfDay HeadlessHost::time_of_day() {

@@ -80,6 +80,13 @@ class HeadlessHost : public machine::Host {
   [[noreturn]] void fail(int status, const std::string& message);
   // Ends the run with status 3: virtual time would pass its end.
   [[noreturn]] void end_of_time();
+  // A "reads" or "waits" limit: a recording's run is replayed however long it went on.
+  int64_t count_deadline_us(int64_t ms) const;
+  // Whether a "reads" or "waits" still holds the script (failing when it never can be met).
+  bool count_holds(int64_t& hold, int64_t done, int64_t deadline_us, const char* what);
+  // The wait ends: counted, and told to the recorder.
+  void waited();
+  void wait_to(int64_t t_us);
 
   // The commands in order: a replay's recording first, then the script's.
   bool more_commands() const;
@@ -105,6 +112,9 @@ class HeadlessHost : public machine::Host {
   int64_t key_reads_ = 0;                // poll_keys calls so far: the program's key reads
   int64_t reads_hold_ = -1;              // a "reads" holds the script until that many key reads
   int64_t reads_deadline_us_ = 0;        // and fails when the program has not made them by then
+  int64_t waits_ = 0;                    // waits the program has finished
+  int64_t waits_hold_ = -1;              // a "waits" holds the script until that many waits
+  int64_t waits_deadline_us_ = 0;        // and fails when the program has not made them by then
   int64_t clock_offset_hundredths_ = 0;  // moved by "clock" so the time of day reads as given
   bool program_over_ = false;
   // The screen's text as last made, and the picture and text grid it was made from.

@@ -25,6 +25,10 @@ class KeyInlet {
 
   // The program has read the keyboard once more (as its poll_keys call ends).
   void count_read();
+  // The program has finished one more wait (as a wait for time, tones or a key returns).
+  void count_wait() {
+    if (recorder_) recorder_->waited();
+  }
   // Moves what is due into the buffer: the recording's keys while one plays (what is typed live
   // then reaches nothing), else the keys typed. A key typed into a full buffer is lost, as on
   // the machine.

@@ -25,20 +25,23 @@ void RenderedPicture::render(const machine::Video& video, int64_t now_us, machin
 
 void RealTimeHost::wait_for_input() {
   service();
-  if (!machine_.keys.empty()) return;
-  keys_.end_replay_if_over(true);
-  idle_until(now_us() + (keys_.replaying() ? kReplayInputWaitUs : input_wait_us()));
-  service();
+  if (machine_.keys.empty()) {
+    keys_.end_replay_if_over(true);
+    idle_until(now_us() + (keys_.replaying() ? kReplayInputWaitUs : input_wait_us()));
+    service();
+  }
+  keys_.count_wait();
 }
 
 void RealTimeHost::wait_for_tones(const std::function<bool(const machine::TonePlayer&)>& done) {
   service();
   while (!done(machine_.tones)) {
     const int64_t cycles = machine_.tones.cycles_to_next_event();
-    if (cycles < 0) return;  // nothing sounds: nothing more will change
+    if (cycles < 0) break;  // nothing sounds: nothing more will change
     idle_until(tones_wake_us(cycles));
     service();
   }
+  keys_.count_wait();
 }
 
 // The sound's clock moves in blocks, near but not on the host's clock: sleep half the time

@@ -135,16 +135,14 @@ class RealTimeHost : public machine::Host {
 
   int64_t now_us() final { return clock_.now_us(raw_us()); }
   void wait_until(int64_t t_us) final {
-    service();
-    while (now_us() < t_us) {
-      idle_until(t_us);
-      service();
-    }
+    wait_to(t_us);
+    keys_.count_wait();
   }
   void start_pacing() final { pacer_.start(now_us()); }
   void pace_pass() final {
     service();
-    wait_until(pacer_.next_due(now_us()));
+    wait_to(pacer_.next_due(now_us()));
+    keys_.count_wait();
   }
   void poll_keys() final {
     service();
@@ -227,6 +225,13 @@ class RealTimeHost : public machine::Host {
   int64_t last_present_us_ = -kFrameUs;
 
  private:
+  void wait_to(int64_t t_us) {
+    service();
+    while (now_us() < t_us) {
+      idle_until(t_us);
+      service();
+    }
+  }
   template <typename Change>
   void change_pause(Change change) {
     change();

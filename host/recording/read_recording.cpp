@@ -1,6 +1,8 @@
 // The one reader of a recording: its text or its link, line by line, data only, kept compactly.
 #include "host/recording/read_recording.hpp"
 
+#include <cstdint>
+
 #include "host/recording/read_file.hpp"
 #include "host/recording/record_link.hpp"
 #include "host/recording/script.hpp"
@@ -40,6 +42,7 @@ std::optional<std::vector<ReplayEvent>> read_recording(std::string_view text, st
   std::string_view line;
   ScriptCommand command;
   int64_t reads = 0;
+  int64_t waits = 0;  // said just before a quit
   while (lines.next(line)) {
     const LineRead read = parse_script_line(line, lines.number(), command, error);
     if (read == LineRead::Bad) return std::nullopt;
@@ -64,8 +67,16 @@ std::optional<std::vector<ReplayEvent>> read_recording(std::string_view text, st
         events.push_back(
             {ReplayEvent::Kind::Clock, {}, static_cast<int32_t>(command.clock_hundredths), reads});
         break;
+      case ScriptOp::Waits:
+        // Where exactly after its last key read the run was ended from outside: its quit.
+        if (command.count > INT32_MAX) {
+          error = where + "more waits than a run makes: " + printable(line);
+          return std::nullopt;
+        }
+        waits = command.count;
+        break;
       case ScriptOp::Quit:
-        events.push_back({ReplayEvent::Kind::Quit, {}, 0, reads});
+        events.push_back({ReplayEvent::Kind::Quit, {}, static_cast<int32_t>(waits), reads});
         break;
       default: {
         const char* why = refusal(command.op);
@@ -105,6 +116,11 @@ const ScriptCommand& RecordingCommands::peek() {
   } else if (event.kind == ReplayEvent::Kind::Clock) {
     command_.op = ScriptOp::Clock;
     command_.clock_hundredths = event.clock_hundredths;
+  } else if (event.waits > 0 && !waits_said_) {
+    // The run was ended from outside this many waits in: the replay ends at the same one.
+    command_.op = ScriptOp::Waits;
+    command_.count = event.waits;
+    command_.ms = kLargestScriptNumber;
   } else {
     command_.op = ScriptOp::Quit;
   }
@@ -117,6 +133,8 @@ ScriptCommand RecordingCommands::take() {
   made_ = false;
   if (command_.op == ScriptOp::Reads) {
     reads_ = command_.count;
+  } else if (command_.op == ScriptOp::Waits) {
+    waits_said_ = true;
   } else {
     ++next_;
   }

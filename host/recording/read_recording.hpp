@@ -30,7 +30,8 @@ std::optional<std::vector<ReplayEvent>> read_recording(std::string_view text, st
 
 // A recording's events as the lines of a script, for the headless host, which plays a recording
 // as it plays a script: "reads N" before each event whose reads have moved (with no limit of time
-// of its own: a recording replays to its end whatever its length), then "key", "clock" or "quit".
+// of its own: a recording replays to its end whatever its length), then "key", "clock" or "quit"
+// (after "waits N" where the recording says at which wait its run was ended).
 class RecordingCommands {
  public:
   explicit RecordingCommands(std::vector<ReplayEvent> events = {});
@@ -46,6 +47,7 @@ class RecordingCommands {
   size_t next_ = 0;
   size_t keys_end_ = 0;  // one past the last key event
   int64_t reads_ = 0;    // the reads said so far
+  bool waits_said_ = false;
   bool made_ = false;
   ScriptCommand command_;
 };

@@ -256,6 +256,18 @@ LineRead parse_script_line(std::string_view source_line, int line_number, Script
     if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
       return bad("reads takes a limit in milliseconds" + kRange);
     }
+  } else if (word == "waits") {
+    // A count of the program's finished waits (for time, tones or a key) since it started:
+    // where a recorded run was ended from outside, long after its last key read maybe.
+    command.op = ScriptOp::Waits;
+    command.ms = 600'000;
+    const size_t blank = arg.find_first_of(" \t");
+    if (!parse_ms(arg.substr(0, blank), command.count)) {
+      return bad("waits needs a count of waits" + kRange);
+    }
+    if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
+      return bad("waits takes a limit in milliseconds" + kRange);
+    }
   } else if (word == "clock") {
     command.op = ScriptOp::Clock;
     machine::TimeOfDay t;

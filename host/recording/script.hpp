@@ -11,13 +11,27 @@
 
 namespace sg::host {
 
-enum class ScriptOp { Wait, Key, Type, Until, Shot, Dump, Text, State, Quit, Reads, Clock, End };
+enum class ScriptOp {
+  Wait,
+  Key,
+  Type,
+  Until,
+  Shot,
+  Dump,
+  Text,
+  State,
+  Quit,
+  Reads,
+  Clock,
+  End,
+  Waits
+};
 
 struct ScriptCommand {
   ScriptOp op = ScriptOp::Wait;
   int line = 0;                    // line number in the file, for messages
-  int64_t ms = 0;                  // wait: how long; until, end, reads: the limit
-  int64_t count = 0;               // reads: how many key reads
+  int64_t ms = 0;                  // wait: how long; until, end, reads, waits: the limit
+  int64_t count = 0;               // reads: how many key reads; waits: how many waits
   int64_t clock_hundredths = 0;    // clock: the time of day, in hundredths since midnight
   std::vector<machine::Key> keys;  // key and type
   std::string text;                // until: the awaited text; shot/dump/text/state: the file

@@ -148,6 +148,8 @@ class SdlHost final : public RealTimeHost {
   SdlHost& operator=(const SdlHost&) = delete;
 
   bool open(std::string& error);
+  // The display has gone while the window was open: the run's end, as far as it can be had.
+  void lose_display();
 
   // A finished game goes to whoever keeps them, unless a recording plays it (a replay).
   void game_ended(const machine::GameEnd& game) override {
@@ -196,6 +198,7 @@ class SdlHost final : public RealTimeHost {
 
   SdlOptions options_;
   bool sdl_started_ = false;
+  bool closing_ = false;  // the window is being closed
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_RendererInfo renderer_info_{};
@@ -231,17 +234,41 @@ class SdlHost final : public RealTimeHost {
   int64_t tone_log_drained_us_ = 0;
 };
 
+// The window host that is open, if any: exit() called while it is (by the display's library,
+// which ends the program when its connection breaks) is the display lost.
+SdlHost* open_host = nullptr;
+
+void exit_while_open() {
+  SdlHost* host = open_host;
+  open_host = nullptr;
+  if (host) host->lose_display();
+}
+
+void SdlHost::lose_display() {
+  // Only what SDL keeps itself is read: nothing may go to the display any more. (Closing, the
+  // window has said how it was left already.)
+  if (window_ && !closing_ && options_.left) {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
+  }
+  if (options_.display_lost) options_.display_lost();
+}
+
 SdlHost::~SdlHost() {
   if (window_ && options_.left) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     *options_.left = {fullscreen ? windowed_ : current_rect(), fullscreen};
   }
+  // The display's library may still end the program while the window closes (an error over a
+  // window already gone, seen as the last key's events cross the closing): that is no lost run.
+  closing_ = true;
   audio_.reset();
   pads_.close_all();
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (sdl_started_) SDL_Quit();
+  if (open_host == this) open_host = nullptr;
 }
 
 bool SdlHost::create_window(std::string& error) {
@@ -371,6 +398,12 @@ bool SdlHost::open(std::string& error) {
   if (!create_window_and_renderer(error)) return false;
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
+  // Where the display's connection breaks (the X server ends, or cuts the program off), the
+  // library beneath reports it and calls exit() from inside SDL: SDL 2 offers no way to be told
+  // instead. exit() runs the handlers registered here, the one chance left to end the run as a
+  // hang-up would.
+  static const bool registered = std::atexit(exit_while_open) == 0;
+  if (registered) open_host = this;
   // The first picture before the sound: opening the device takes a while and the first tone is
   // seconds away.
   present(now_us());
@@ -403,6 +436,7 @@ bool SdlHost::open(std::string& error) {
 // ---- Time ------------------------------------------------------------------------------------
 
 int64_t SdlHost::raw_us() const {
+  if (options_.stepped_clock_us) return *options_.stepped_clock_us;
   const uint64_t ticks = SDL_GetPerformanceCounter() - counter_start_;
   // Split so that the multiplication cannot overflow however long the program runs.
   return static_cast<int64_t>(ticks / counter_hz_ * 1'000'000 +
@@ -450,6 +484,15 @@ void SdlHost::idle_until(int64_t wake_us) {
   wake_us = sooner(sooner(wake_us, pads_.next_repeat_us()), repeater_.next_due_us());
   const int64_t wait_us = wake_us - now;
   if (wait_us <= 0) return;
+  if (options_.stepped_clock_us) {
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 1) {
+      handle_event(event);
+    } else {
+      *options_.stepped_clock_us += wait_us;
+    }
+    return;
+  }
   if (wait_us < 1000) {
     std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     return;

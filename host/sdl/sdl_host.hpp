@@ -40,6 +40,15 @@ struct SdlOptions {
   std::function<void(const machine::GameEnd&)> game_ended;
   // When set, the machine's time of every frame shown is added to it (for tests).
   std::vector<int64_t>* frames_shown_us = nullptr;
+  // When set, the host's clock (for tests): it moves only as the host sleeps, straight to the
+  // moment the host would wake, so that when frames are shown depends on nothing but the host.
+  int64_t* stepped_clock_us = nullptr;
+  // Called when the display goes from under the window (the X server has ended, or cut the
+  // program off as another client destroyed its window), up to the moment the window has closed:
+  // the library beneath is ending the program then and there, so the run cannot unwind. `left`
+  // has been set (when asked for); what is called must keep what the run keeps at its end (the
+  // recording's quit, the settings) and end the program itself.
+  std::function<void()> display_lost;
 };
 
 // Opens the window (and the audio device, when it can); nullptr with a one-line error otherwise.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/recording/read_recording.hpp"
+#include "host/recording/script.hpp"
 #include "machine/key_buffer.hpp"
 #include "support/files.hpp"
 
@@ -100,6 +102,49 @@ TEST(KeyInlet, ARecordingEndedFromOutsideHandsOverAtOnce) {
   inlet.deliver(keys);
   EXPECT_FALSE(inlet.replaying()) << "at the recorded quit the live keys take over unasked";
   EXPECT_EQ(drain(keys), std::vector<Key>{kA});
+}
+
+// A key typed into a full buffer is lost, as on the machine, and so it is not recorded: the
+// replay puts into the buffer exactly the keys that went in live.
+TEST(KeyInlet, AKeyLostToAFullBufferIsNotRecorded) {
+  const auto path = sg::testing::test_dir("key_inlet") / "full.txt";
+  std::string error;
+  auto recorder = Recorder::open(path.string(), error);
+  ASSERT_TRUE(recorder) << error;
+  KeyInlet inlet(recorder.get(), std::nullopt);
+  machine::KeyBuffer keys;
+  std::vector<Key> typed;
+  for (int i = 0; i < 20; ++i) {
+    typed.push_back({static_cast<uint8_t>('a' + i), static_cast<uint8_t>(30 + i)});
+    inlet.type(typed.back());
+  }
+  inlet.deliver(keys);
+  const std::vector<Key> went_in = drain(keys);
+  ASSERT_EQ(went_in.size(), machine::KeyBuffer::kCapacity);
+  inlet.count_read();
+  inlet.type(kEnter);  // room again: this one goes in
+  inlet.deliver(keys);
+  EXPECT_EQ(drain(keys), std::vector<Key>{kEnter});
+  recorder.reset();
+
+  std::string text = sg::testing::read_file(path);
+  std::vector<Key> recorded;
+  auto script = parse_script(text, error);
+  ASSERT_TRUE(script) << error;
+  for (const ScriptCommand& command : script->commands) {
+    recorded.insert(recorded.end(), command.keys.begin(), command.keys.end());
+  }
+  std::vector<Key> expected = went_in;
+  expected.push_back(kEnter);
+  EXPECT_EQ(recorded, expected) << "the recording holds the keys that went in, no other\n" << text;
+  auto events = read_recording(text, error);
+  ASSERT_TRUE(events) << error;
+  KeyInlet replay(nullptr, std::move(*events));
+  replay.deliver(keys);
+  EXPECT_EQ(drain(keys), went_in) << "the recording:\n" << text;
+  replay.count_read();
+  replay.deliver(keys);
+  EXPECT_EQ(drain(keys), std::vector<Key>{kEnter}) << "the recording:\n" << text;
 }
 
 }  // namespace

@@ -73,10 +73,13 @@ TEST(Recorder, WritesTheReadsOnlyWhenTheyHaveMovedAndFlushesEachLine) {
   EXPECT_EQ(body(read_file(path)),
             "key 3\nreads 2\nkey enter\nkey up\nclock 09:05:07.03\nreads 3\nclock 23:59:59.99\n")
       << "every line is on disk while the run goes on";
+  recorder->waited();
+  recorder->waited();
   recorder->quit();
-  EXPECT_EQ(body(read_file(path)).substr(body(read_file(path)).size() - 5), "quit\n");
+  EXPECT_EQ(body(read_file(path)).substr(body(read_file(path)).size() - 13), "waits 2\nquit\n")
+      << "a run ended from outside: where it was, as the waits it had finished";
   // And it reads back as a script.
-  EXPECT_EQ(parse_ok(read_file(path)).commands.size(), 8U);
+  EXPECT_EQ(parse_ok(read_file(path)).commands.size(), 9U);
 }
 
 TEST(Recorder, SaysWhyItCannotOpen) {

@@ -138,6 +138,10 @@ TEST_F(Presenting, BlinkingTextAndTheCursorBlinkOnTime) {
       {"blinking text", false, {'A', 0x87}, kBlinkHalfUs},
       {"a blinking space changes no pixel", false, {' ', 0x87}, 0},
   };
+  // The host's clock moves only as it sleeps, to when it would wake: each frame comes exactly
+  // when the host decided to show it, however busy the machine running the test.
+  int64_t clock_us = 1'000'000;
+  options.stepped_clock_us = &clock_us;
   open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,22 +156,16 @@ TEST_F(Presenting, BlinkingTextAndTheCursorBlinkOnTime) {
     const int64_t start_us = host->now_us();
     const int64_t end_us = start_us + kWatchUs;
     host->wait_until(end_us);
-    if (c.half_period_us == 0) {
-      EXPECT_TRUE(shown.empty()) << shown.size() << " frames of a picture that does not change";
-      continue;
+    EXPECT_EQ(host->now_us(), end_us) << "the wait ended at another time";
+    // One frame at each change of phase, at that very moment, and no other.
+    std::vector<int64_t> changes;
+    if (c.half_period_us != 0) {
+      for (int64_t at_us = (start_us / c.half_period_us + 1) * c.half_period_us; at_us <= end_us;
+           at_us += c.half_period_us) {
+        changes.push_back(at_us);
+      }
     }
-    // Each frame shown soon after a change of phase, and one for each change with time to
-    // spare before the watch ended.
-    const int64_t late_us = c.half_period_us / 2;
-    for (const int64_t at_us : shown) {
-      EXPECT_LT(at_us % c.half_period_us, late_us) << "a frame at " << at_us << " us";
-    }
-    for (int64_t change_us = (start_us / c.half_period_us + 1) * c.half_period_us;
-         change_us + late_us <= end_us; change_us += c.half_period_us) {
-      int count = 0;
-      for (const int64_t at_us : shown) count += at_us >= change_us && at_us < change_us + late_us;
-      EXPECT_EQ(count, 1) << "frames for the change at " << change_us << " us";
-    }
+    EXPECT_EQ(shown, changes);
   }
 }
 

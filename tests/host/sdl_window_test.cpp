@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -205,8 +207,15 @@ class InAWindow : public ::testing::Test {
 
   // The id of the game's visible window, once it is there.
   std::string find_window() {
-    std::string id = run_tool(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"}, env(), 20s);
+    // xdotool's search gives up when a window it looks at goes meanwhile (one the game's
+    // libraries open and close as they start): it is asked again.
+    const auto deadline = Clock::now() + 20s;
+    std::string id;
+    while (id.find('\n') == std::string::npos && Clock::now() < deadline) {
+      id = run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"},
+                    env(), 20s);
+      if (id.empty()) std::this_thread::sleep_for(100ms);
+    }
     const auto end = id.find('\n');
     return end == std::string::npos ? std::string() : id.substr(0, end);
   }
@@ -363,18 +372,38 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   battle_keys.push_back("Left");
   for (int i = 0; i < 8; ++i) battle_keys.push_back("Escape");
   ASSERT_EQ(send_keys(window, battle_keys), 0);
-  // The defeat screen's red fills most of the window.
-  const std::vector<uint32_t> defeat = await_colour(env(), window, xrgb(4), 0.5, *game, 120s);
-  ASSERT_EQ(defeat.size(), 320U * 200U) << "no defeat screen in a 320x200 window\n" << errors();
+  // Whether the shots save a city depends on when they come, which a busy machine decides: the
+  // battle ends on the defeat screen (red) or the victory screen (light blue), either filling
+  // most of the window, and both ask whether to play again.
+  std::vector<uint32_t> defeat;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (defeat.empty() && std::chrono::steady_clock::now() < deadline && game->running()) {
+    std::vector<uint32_t> pixels = window_pixels(env(), window);
+    for (const uint32_t colour : {xrgb(4), xrgb(9)}) {
+      if (std::count(pixels.begin(), pixels.end(), colour) * 2 >=
+          static_cast<std::ptrdiff_t>(pixels.size())) {
+        defeat = pixels;
+      }
+    }
+    if (defeat.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(defeat.size(), 320U * 200U) << "no end screen in a 320x200 window\n" << errors();
+  // The victory screen is shown once as its tune starts, before its last lines are written: the
+  // picture taken is the one that stays, the same in three captures in a row.
+  for (int same = 0, tries = 0; same < 2 && tries < 100; ++tries) {
+    std::vector<uint32_t> again = window_pixels(env(), window);
+    same = again == defeat ? same + 1 : 0;
+    defeat = std::move(again);
+  }
+  ASSERT_EQ(defeat.size(), 320U * 200U) << errors();
   send_keys(window, {"n"});  // xdotool fails here as the window goes before the key comes up
   const auto status = game->wait(20s);
   ASSERT_TRUE(status) << "N did not end the game";
   ASSERT_EQ(*status, 0) << errors();
 
-  // The window kept the lost game, with the recording to its end screen.
+  // The window kept the game, with the recording to its end screen.
   const app::GameList kept = app::list_games(folder_ + "/data/skyward-guard/games");
   ASSERT_EQ(kept.games.size(), 1U);
-  EXPECT_FALSE(kept.games[0].won);
   EXPECT_EQ(kept.games[0].handicap, 0);
   EXPECT_EQ(kept.games[0].warhead_size, 5);
 
@@ -384,7 +413,7 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   const size_t answer = recording.rfind("reads ");
   ASSERT_NE(answer, std::string::npos) << recording;
   std::ofstream(folder_ + "/cut.rec") << recording.substr(0, answer);
-  std::ofstream(folder_ + "/at-defeat.script") << "until DEMOTED 600000\nshot defeat.png\n";
+  std::ofstream(folder_ + "/at-defeat.script") << "until (Y/N) 600000\nshot defeat.png\n";
   std::ofstream(folder_ + "/at-end.script") << "end\nstate end.json\ntext end.txt\n";
   for (const char* replay : {"cut.rec", "window.rec"}) {
     int replay_status = -1;
@@ -394,7 +423,7 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
     ASSERT_EQ(replay_status, 0) << replay << "\n" << recording;
   }
 
-  // The defeat screen as the replay drew it is the one the window showed.
+  // The end screen as the replay drew it is the one the window showed.
   uint32_t width = 0;
   const std::vector<uint32_t> replayed = png_pixels(folder_ + "/defeat.png", width);
   ASSERT_EQ(replayed.size(), 320U * 200U);
@@ -405,7 +434,7 @@ TEST_F(InAWindow, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
       differing += replayed[y * 320 + x] != defeat[y * 320 + x];
     }
   }
-  EXPECT_EQ(differing, 0) << "pixels of the replayed defeat screen unlike the window's";
+  EXPECT_EQ(differing, 0) << "pixels of the replayed end screen unlike the window's";
   const std::string end = read_file(folder_ + "/end.json");
   EXPECT_NE(end.find("\"handicap\": 0,"), std::string::npos) << end;
   EXPECT_NE(end.find("\"warhead_size\": 5,"), std::string::npos) << end;

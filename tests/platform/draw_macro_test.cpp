@@ -360,4 +360,19 @@ TEST_F(DrawMacro, BattlefieldSkyline) {
       << "the game's fill stays far from the queue's bound";
 }
 
+// A program with many text variables: a reference names its variable by all 16 bits of the
+// identity, so variables 256 apart are never taken for one another.
+TEST_F(DrawMacro, AReferenceNamesVariablesPastTheFirst256) {
+  std::vector<TextVariable> variables(700);
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    assign_text(p, variables[i], "BM" + std::to_string(i % 300) + "," + std::to_string(i / 300));
+  }
+  for (const std::size_t i : {0U, 1U, 255U, 256U, 257U, 511U, 512U, 513U, 699U}) {
+    pen_at({150, 100});
+    draw_macro(p, "X" + text_reference(p, variables[i]));
+    EXPECT_EQ(pen(), (Point{static_cast<int>(i % 300), static_cast<int>(i / 300)}))
+        << "variable " << variables[i].identity;
+  }
+}
+
 }  // namespace
