@@ -62,8 +62,9 @@ TEST_F(BattleSetup, BattlefieldMatchesGoldenPicture) {
       const uint8_t want = golden[static_cast<size_t>(y * width + x)];
       if (pixel(x, y) == want) continue;
       if (differing++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                std::to_string(pixel(x, y)) + ", expected " + std::to_string(want);
+        first = "(";
+        first += std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                 std::to_string(pixel(x, y)) + ", expected " + std::to_string(want);
       }
     }
   }
