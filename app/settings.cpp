@@ -175,7 +175,11 @@ std::vector<std::string> problem_messages(const std::string& path,
   const std::string file = host::printable(path);
   std::vector<std::string> messages;
   for (const std::string& line : problems.lines) {
-    messages.push_back(file + ":" + line + "; line skipped");
+    std::string message = file;
+    message += ':';
+    message += line;
+    message += "; line skipped";
+    messages.push_back(std::move(message));
   }
   if (problems.more > 0) {
     messages.push_back(file + ": " + std::to_string(problems.more) + " more bad line" +

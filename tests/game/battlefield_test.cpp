@@ -242,8 +242,8 @@ TEST_F(BattleSetup, TwoBattlesSeededInTheSameSecondDifferByTheLowByteLeftBetween
     bool same_missiles;
   };
   const auto origins = [this] {
-    std::vector<float> xs;
-    for (int r = 0; r < 12; ++r) xs.push_back(record(r).origin_x);
+    std::vector<float> xs(12);
+    for (int r = 0; r < 12; ++r) xs[static_cast<std::size_t>(r)] = record(r).origin_x;
     return xs;
   };
   for (const Case c : {Case{0, false}, Case{1, false}, Case{100, false}, Case{244, true}}) {

@@ -38,8 +38,8 @@ using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the
 
 TEST(WindowSize, TakesThePicturesShapeOrTheNearestOfWholeMultiples) {
   struct Case {
-    int scale, num, den;
-    bool integer;
+    int scale = 0, num = 0, den = 0;
+    bool integer = false;
     WindowSize expected;
   };
   const Case cases[] = {
@@ -62,11 +62,11 @@ TEST(WindowSize, TakesThePicturesShapeOrTheNearestOfWholeMultiples) {
 
 TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
   struct Case {
-    const char* name;
-    int wanted;
-    bool integer;
+    const char* name = nullptr;
+    int wanted = 0;
+    bool integer = false;
     DesktopArea usable;
-    int expected;
+    int expected = 0;
   };
   const Case cases[] = {
       {"960x720 and its title bar fit 768 rows", 5, false, {0, 0, 1024, 768}, 3},
@@ -85,7 +85,7 @@ TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
 
 TEST(WindowPlace, KeepsTheTitleBarOnTheUsableArea) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     WindowSize size;
     DesktopArea usable;
     std::optional<WindowPoint> wanted;

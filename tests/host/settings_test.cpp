@@ -249,7 +249,7 @@ TEST(SettingsFile, LivesUnderTheUsersConfigFolder) {
 
 TEST(WindowGeometryText, ReadsAndWritesSizeAndPlace) {
   struct Case {
-    const char* text;
+    const char* text = nullptr;
     std::optional<WindowGeometry> expected;
   };
   const Case cases[] = {
@@ -383,12 +383,12 @@ TEST_F(SettingsAtClose, WritesBackOnlyWhatTheRunChangedIntoTheFileAsItIsNow) {
   const WindowState stayed_fullscreen{stayed.windowed, true};
   const char* const removed = "(removed)";
   struct Case {
-    const char* name;
-    const char* at_start;
-    const char* command_line;  // words between spaces
-    const char* meanwhile;     // the file when the window closes: as at start where null
+    const char* name = nullptr;
+    const char* at_start = nullptr;
+    const char* command_line = nullptr;  // words between spaces
+    const char* meanwhile = nullptr;     // the file when the window closes: as at start where null
     WindowState left;
-    const char* after;  // null: the file is not written at all
+    const char* after = nullptr;  // null: the file is not written at all
   };
   const Case cases[] = {
       {"the player's edit meanwhile stays, the moved window is written",
@@ -446,8 +446,8 @@ TEST_F(SettingsAtClose, WritesBackOnlyWhatTheRunChangedIntoTheFileAsItIsNow) {
     std::istringstream words(c.command_line);
     std::vector<std::string> command_line{"skyward-guard"};
     for (std::string word; words >> word;) command_line.push_back(word);
-    std::vector<const char*> args;
-    for (const std::string& word : command_line) args.push_back(word.c_str());
+    std::vector<const char*> args(command_line.size());
+    for (std::size_t i = 0; i < args.size(); ++i) args[i] = command_line[i].c_str();
     Options opened;
     SettingsProblems problems;
     ASSERT_FALSE(options_with_settings(read.text, static_cast<int>(args.size()), args.data(),

@@ -16,7 +16,6 @@ namespace {
 
 using sg::platform::assign_text;
 using sg::platform::draw_macro;
-using sg::platform::FatalError;
 using sg::platform::Fault;
 using sg::platform::Point;
 using sg::platform::set_pixel;
