@@ -1,7 +1,8 @@
-// The game's variables, shared by all its routines. Each is 0 or empty at program start but the
-// city shapes, which are the game's drawing strings. Two names are the game's own abbreviations,
-// spelled out here once: an ABM is an anti-ballistic missile (the player's interceptor), a MIRV
-// a missile with several independently targeted warheads (the enemy's one split a battle).
+// The game's variables, shared by all its routines. Each is 0 or empty at program start (the city
+// shapes too: setup_battle gives them their drawing strings). Two names are the game's own
+// abbreviations, spelled out here once: an ABM is an anti-ballistic missile (the player's
+// interceptor), a MIRV a missile with several independently targeted warheads (the enemy's one
+// split a battle).
 #pragma once
 
 #include <array>

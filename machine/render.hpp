@@ -1,4 +1,4 @@
-// Turns the adapter's state into a picture of RGB pixels, as both hosts show and save it.
+// Turns the adapter's state into a picture of RGB pixels, as every host shows or saves it.
 #pragma once
 
 #include <cstdint>

@@ -66,8 +66,9 @@ class TonePlayer {
   uint16_t speaker_divisor() const;
   int64_t now_cycles() const;
 
-  // Entries started since the last call, oldest first (for the headless sound log). Only the
-  // newest kMaxStartedKept are kept for a host that never asks.
+  // Entries started since the last call, oldest first (for the headless host's sound log and the
+  // page's tone log; the window only empties it). Only the newest kMaxStartedKept are kept for a
+  // host that asks seldom.
   static constexpr size_t kMaxStartedKept = 65536;
   std::vector<StartedTone> take_started();
 

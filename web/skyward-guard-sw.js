@@ -67,7 +67,8 @@ async function installedAt(name) {
 }
 
 // The caches of builds older than this one that no open page uses go, and so do the records of
-// closed pages. (A newer build, fetched and waiting, is never this worker's to remove.)
+// closed pages. (A newer build, fetched and waiting or still being fetched, is never this
+// worker's to remove.)
 async function forgetOldBuilds() {
   const open = new Set((await self.clients.matchAll({ includeUncontrolled: true })).map((c) => c.id));
   const pages = await caches.open(PAGES);
@@ -82,10 +83,11 @@ async function forgetOldBuilds() {
   }
   const mine = await installedAt(CACHE);
   for (const name of await caches.keys()) {
-    if (name.startsWith('skyward-guard-') && name !== PAGES &&
-        !used.has(name.slice('skyward-guard-'.length)) && (await installedAt(name)) < mine) {
-      await caches.delete(name);
-    }
+    if (!name.startsWith('skyward-guard-') || name === PAGES ||
+        used.has(name.slice('skyward-guard-'.length))) continue;
+    // A cache not yet complete is a newer build being fetched (its worker installing): kept.
+    const since = await installedAt(name);
+    if (since > 0 && since < mine) await caches.delete(name);
   }
 }
 

@@ -2,21 +2,16 @@
 // shape (4:3 makes pixels of the 320x200 mode 1.2 times as tall as wide; 16:10 makes them
 // square), filled sharply (each frame pixel a block of whole output pixels, blended with its
 // neighbour only on the one row or column where its edge falls between two), or by whole
-// numbers only. Every host shows the picture this way; none of this knows a window library.
+// numbers only. The window shows the picture this way (the page lets its canvas be scaled by CSS);
+// none of this knows a window library.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace sg::host {
+#include "host/picture/area.hpp"
 
-struct Area {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool operator==(const Area&) const = default;
-};
+namespace sg::host {
 
 // The shape of the whole picture, width to height.
 struct Ratio {

@@ -58,7 +58,7 @@ bool repeats_when_held(const machine::Key& key) {
 }
 
 // The usable area of the display that holds the point, or of the first display.
-DesktopArea usable_area(std::optional<WindowPoint> at) {
+Area usable_area(std::optional<WindowPoint> at) {
   int display = 0;
   if (at) {
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
@@ -294,7 +294,7 @@ WindowRect SdlHost::first_window_rect() const {
   std::optional<WindowPoint> remembered_place;
   if (remembered && remembered->placed)
     remembered_place = WindowPoint{remembered->x, remembered->y};
-  const DesktopArea usable = usable_area(remembered_place);
+  const Area usable = usable_area(remembered_place);
   const Ratio aspect = options_.aspect;
   WindowSize size;
   if (options_.scale > 0) {

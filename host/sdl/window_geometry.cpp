@@ -11,10 +11,10 @@ constexpr int kFrameW = 320;
 constexpr int kFrameH = 200;
 constexpr int kMaxScale = 10;
 
-int available_w(const DesktopArea& usable) {
+int available_w(const Area& usable) {
   return usable.w - 2 * kFrameSide;
 }
-int available_h(const DesktopArea& usable) {
+int available_h(const Area& usable) {
   return usable.h - kFrameTop - kFrameSide;
 }
 
@@ -45,7 +45,7 @@ WindowSize window_size_for(int scale, int aspect_num, int aspect_den, bool integ
 }
 
 int fitting_scale(int wanted, int aspect_num, int aspect_den, bool integer_scaling,
-                  const DesktopArea& usable) {
+                  const Area& usable) {
   for (int scale = std::clamp(wanted, 1, kMaxScale); scale > 1; --scale) {
     const WindowSize size = window_size_for(scale, aspect_num, aspect_den, integer_scaling);
     if (size.w <= available_w(usable) && size.h <= available_h(usable)) return scale;
@@ -53,13 +53,12 @@ int fitting_scale(int wanted, int aspect_num, int aspect_den, bool integer_scali
   return 1;
 }
 
-WindowSize fit_size(WindowSize size, const DesktopArea& usable) {
+WindowSize fit_size(WindowSize size, const Area& usable) {
   return {std::max(1, std::min(size.w, available_w(usable))),
           std::max(1, std::min(size.h, available_h(usable)))};
 }
 
-WindowPoint place_window(WindowSize size, const DesktopArea& usable,
-                         std::optional<WindowPoint> wanted) {
+WindowPoint place_window(WindowSize size, const Area& usable, std::optional<WindowPoint> wanted) {
   const int spare_w = available_w(usable) - size.w;
   const int spare_h = available_h(usable) - size.h;
   WindowPoint at = wanted.value_or(WindowPoint{usable.x + spare_w / 2, usable.y + spare_h / 2});

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "host/picture/area.hpp"
+
 namespace sg::host {
 
 struct WindowSize {
@@ -19,14 +21,6 @@ struct WindowPoint {
   bool operator==(const WindowPoint&) const = default;
 };
 
-// A rectangle of the desktop, as the display reports its usable area (without panels).
-struct DesktopArea {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-};
-
 // Room kept for a window manager's frame: the size of the frame is known only once the window is
 // shown, and the title bar above it must still be on the screen.
 constexpr int kFrameTop = 40;
@@ -39,16 +33,15 @@ WindowSize window_size_for(int scale, int aspect_num, int aspect_den, bool integ
 
 // The largest scale up to `wanted` (at least 1) whose window and frame fit the usable area.
 int fitting_scale(int wanted, int aspect_num, int aspect_den, bool integer_scaling,
-                  const DesktopArea& usable);
+                  const Area& usable);
 
 // The size kept within the usable area, frame included (never below 1x1).
-WindowSize fit_size(WindowSize size, const DesktopArea& usable);
+WindowSize fit_size(WindowSize size, const Area& usable);
 
 // Where the window opens, as a window manager takes it: the top-left corner of the window's frame
 // (without a window manager, of the window itself). At `wanted` where given, else centred with
 // its frame; moved as little as needed to keep the frame on the usable area, and its top-left
 // there when the window is too large for it, so that the title bar is always on the screen.
-WindowPoint place_window(WindowSize size, const DesktopArea& usable,
-                         std::optional<WindowPoint> wanted);
+WindowPoint place_window(WindowSize size, const Area& usable, std::optional<WindowPoint> wanted);
 
 }  // namespace sg::host

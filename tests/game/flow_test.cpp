@@ -13,6 +13,7 @@
 #include "game/flow/setup_screens.hpp"
 #include "game/state.hpp"
 #include "machine/machine.hpp"
+#include "platform/graphics.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
 #include "platform/sound.hpp"
@@ -287,6 +288,8 @@ TEST_F(FlowTest, IntroEmblemIsFilledAndKeepsClearOfTheCaptions) {
   std::array<int, 4> counts{};
   for (uint8_t px : v.pixels) ++counts[px];
   for (int c = 1; c <= 3; ++c) EXPECT_GT(counts[static_cast<size_t>(c)], 1000) << "colour " << c;
+  // The emblem's large faces fill through a queue that stays far below its capacity.
+  EXPECT_LT(p.graphics.fill_queue_peak, platform::kFillQueueCapacity / 8);
 }
 
 // ----------------------------------------------------------------------------------------------

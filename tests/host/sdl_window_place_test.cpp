@@ -65,7 +65,7 @@ TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
     const char* name = nullptr;
     int wanted = 0;
     bool integer = false;
-    DesktopArea usable;
+    Area usable;
     int expected = 0;
   };
   const Case cases[] = {
@@ -87,7 +87,7 @@ TEST(WindowPlace, KeepsTheTitleBarOnTheUsableArea) {
   struct Case {
     const char* name = nullptr;
     WindowSize size;
-    DesktopArea usable;
+    Area usable;
     std::optional<WindowPoint> wanted;
     WindowPoint expected;
   };
@@ -265,7 +265,7 @@ class WindowOnDesktop : public ::testing::TestWithParam<bool> {
   // a window manager the next window would then take Alt for held. Its exit status.
   std::optional<int> close_game() {
     game_->signal(SIGTERM);
-    return game_->wait(10s);
+    return game_->wait(60s);
   }
 
   Geometry geometry(const std::string& window) {

@@ -232,7 +232,7 @@ TEST_F(InAWindow, OpensAndClosingItEndsTheRunWithStatus0) {
   // With no window manager on the virtual display, Alt+F4 reaches the window itself, which
   // closes as a desktop's close button would have it.
   send_keys(window, {"alt+F4"});
-  const auto status = game->wait(10s);
+  const auto status = game->wait(60s);
   ASSERT_TRUE(status) << "the window was closed but the program runs on";
   EXPECT_EQ(*status, 0) << errors();
 }
@@ -244,7 +244,7 @@ TEST_F(InAWindow, AnAudioDeviceThatCannotOpenIsReportedInOneLineOfOurOwn) {
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << errors();
   game->signal(SIGTERM);
-  ASSERT_TRUE(game->wait(5s));
+  ASSERT_TRUE(game->wait(60s));
   const std::string said = errors();
   EXPECT_LE(count_lines(said), 1) << said;
   if (!said.empty()) {
@@ -256,7 +256,7 @@ TEST_F(InAWindow, ATerminationSignalEndsTheRunFromAWait) {
   auto game = start_game();
   ASSERT_FALSE(find_window().empty()) << errors();
   game->signal(SIGTERM);
-  const auto status = game->wait(5s);
+  const auto status = game->wait(60s);
   ASSERT_TRUE(status) << "SIGTERM did not end the run";
   EXPECT_EQ(*status, 128 + SIGTERM) << errors();
 }

@@ -594,47 +594,4 @@ TEST_F(Graphics, EachServiceShowsItsDrawing) {
   }
 }
 
-// ---- the intro emblem ----
-
-TEST_F(Graphics, IntroEmblemFacesAreFilled) {
-  const std::vector<std::vector<Point>> strokes{
-      {{20, 40}, {160, 40}, {166, 50}, {40, 50}, {87, 120}, {112, 120}, {120, 130}, {80, 130}},
-      {{20, 40}, {80, 130}},
-      {{20, 40}, {0, 70}, {60, 160}, {100, 160}},
-      {{60, 160}, {80, 130}},
-      {{100, 160}, {120, 130}},
-      {{166, 50}, {146, 80}, {60, 80}},
-      {{66, 170}, {71, 160}},
-      {{66, 170}, {86, 200}, {200, 30}, {180, 0}, {152, 40}},
-      {{125, 80}, {98, 120}},
-      {{180, 0}, {190, 0}, {210, 30}, {200, 30}},
-      {{210, 30}, {97, 200}},
-      {{204, 40}, {230, 40}, {290, 130}, {142, 130}},
-      {{198, 50}, {222, 50}, {270, 120}, {150, 120}},
-      {{178, 80}, {203, 80}, {222, 50}},
-      {{203, 80}, {230, 120}},
-      {{290, 130}, {270, 160}, {122, 160}},
-      {{85, 200}, {98, 200}},
-  };
-  for (const std::vector<Point>& stroke : strokes) {
-    draw_line(p, stroke[0], stroke[1], 3);
-    for (std::size_t i = 2; i < stroke.size(); ++i) draw_line(p, std::nullopt, stroke[i], 3);
-  }
-  const std::vector<std::pair<Point, int>> fills{{{140, 100}, 3}, {{160, 100}, 1}, {{100, 70}, 1},
-                                                 {{150, 150}, 1}, {{200, 70}, 1},  {{100, 150}, 1},
-                                                 {{40, 100}, 3},  {{240, 100}, 3}, {{65, 100}, 2},
-                                                 {{260, 100}, 2}, {{195, 20}, 2}};
-  for (const auto& [point, colour] : fills) fill_area(p, point, colour, 3);
-  machine.video.palette = 1;
-  save_png("emblem.png");
-
-  for (const auto& [point, colour] : fills) {
-    EXPECT_EQ(at(point.x, point.y), colour) << point.x << "," << point.y;
-  }
-  EXPECT_EQ(at(10, 10), 0) << "the background outside the emblem stays black";
-  EXPECT_EQ(at(300, 190), 0);
-  for (int x = 85; x <= 98; ++x) EXPECT_EQ(at(x, 199), 3) << "stroke 17 on the bottom row";
-  EXPECT_LT(p.graphics.fill_queue_peak, sg::platform::kFillQueueCapacity / 8);
-}
-
 }  // namespace
