@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
 .PHONY: all build build-play play test test-sanitize soak install fuzz deps deps-test clean format bench
-.PHONY: package web serve-web test-web
+.PHONY: package web serve-web test-web check-style
 
 all: build
 
@@ -114,6 +114,15 @@ test-web: web deps-test
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+
+# The house rules on every C++ file: clang-format's layout and clang-tidy's checks, tidy reading
+# the compile commands of $(BUILD) (configured here where it is not yet; the window's icon header
+# is made by its build).
+check-style: deps-test
+	@tools/install-deps style
+	@test -f $(BUILD)/compile_commands.json || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target host_sdl
+	JOBS=$(JOBS) tools/check-style $(BUILD)
 
 # skyward-guard_<version>_<arch>.deb in this folder, built in build-package.
 package:

@@ -138,11 +138,11 @@ int recorded_status(int status, const host::Recorder* recorder) {
 
 #ifdef SG_HAVE_SDL
 // Keeps the window's size, place and fullscreen state in the settings file for the next run,
-// leaving the rest of the file as it was; the file is touched only when they changed.
-void remember_window(const std::string& path, const SettingsText& read,
+// where this run changed them, leaving the rest of the file as it is now.
+void remember_window(const std::string& path, const SettingsText& read, const Options& opened,
                      const host::WindowLeft& left) {
   std::string error;
-  if (!keep_window_state(path, read, left, error)) {
+  if (!keep_window_state(path, read, opened, left, error)) {
     std::fprintf(stderr, "skyward-guard: cannot keep the window's place: %s\n", error.c_str());
   }
 }
@@ -358,7 +358,7 @@ int run(int argc, const char* const* argv) {
   const int status = recorded_status(play(machine, *host, state, recorder.get()), recorder.get());
   played = status;
   host.reset();  // the window closes and says how it was left
-  if (!settings_file.empty()) remember_window(settings_file, settings, left);
+  if (!settings_file.empty()) remember_window(settings_file, settings, options, left);
   return status;
 #else
   std::fprintf(stderr, "skyward-guard: built without a window; try --headless --script FILE\n");

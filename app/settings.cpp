@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "host/recording/read_file.hpp"
 #include "host/recording/script.hpp"
@@ -84,18 +85,33 @@ std::string_view without_byte_order_mark(std::string_view text) {
   return text;
 }
 
-// Removes the temporary files of writes that never finished: ".NAME.XXXXXX" beside the file,
-// older than any write still going on could be.
+// A write's temporary file is ".NAME.writing-XXXXXX" beside the file, the X's as mkstemp makes
+// them: a name no person gives a file, so that only the program's own are ever removed.
+constexpr std::string_view kWriting = ".writing-";
+constexpr std::size_t kRandomPart = 6;
+
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + std::string(kWriting);
+  if (entry.size() != prefix.size() + kRandomPart || entry.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+    const char c = entry[i];
+    const bool alphanumeric =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of writes that never finished (killed midway), older than any
+// write still going on could be. A symbolic link of that name is no file of ours: left alone.
 void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
   namespace fs = std::filesystem;
-  const std::string prefix = "." + name + ".";
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) {
-      continue;
-    }
+    if (!is_temporary_of(it->path().filename().string(), name)) continue;
     std::error_code entry_ec;
     if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
     const auto written = fs::last_write_time(it->path(), entry_ec);
@@ -123,30 +139,21 @@ std::filesystem::path write_target(const std::filesystem::path& path, std::strin
   return {};
 }
 
+// Reads the whole file into `text`, as much as a settings file may hold: 0, or the reason it
+// could not (EFBIG past the limit).
+int read_whole_file(const std::string& path, std::string& text) {
+  int reason = 0;
+  text = host::read_whole_file(path, kMaxSettingsBytes, reason).value_or(std::string());
+  return reason;
+}
+
 }  // namespace
 
 SettingsText read_settings_file(const std::string& path) {
   SettingsText read;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int reason = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    char block[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) reason = errno;  // a folder, a failing disk
-      if (n <= 0) break;
-      if (static_cast<std::size_t>(n) > kMaxSettingsBytes - read.text.size()) {
-        reason = EFBIG;  // read no further: /dev/zero named as the file ends at once
-        break;
-      }
-      read.text.append(block, static_cast<std::size_t>(n));
-    }
-    close(fd);
-  }
+  const int reason = read_whole_file(path, read.text);
   if (reason == ENOENT) return read;  // none yet
   if (reason != 0) {
-    read.text.clear();
     read.readable = false;
     read.problem =
         "cannot read " + host::printable(path) + ": " +
@@ -163,7 +170,11 @@ std::vector<std::string> problem_messages(const std::string& path,
   const std::string file = host::printable(path);
   std::vector<std::string> messages;
   for (const std::string& line : problems.lines) {
-    messages.push_back(file + ":" + line + "; line skipped");
+    std::string message = file;
+    message += ':';
+    message += line;
+    message += "; line skipped";
+    messages.push_back(std::move(message));
   }
   if (problems.more > 0) {
     messages.push_back(file + ": " + std::to_string(problems.more) + " more bad line" +
@@ -223,7 +234,7 @@ std::optional<std::string> options_with_settings(std::string_view text, int argc
   return std::nullopt;
 }
 
-std::string with_window_state(std::string_view text, const WindowState& state) {
+std::string with_window_changes(std::string_view text, const WindowChanges& changes) {
   std::string out;
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     out = kByteOrderMark;
@@ -232,13 +243,19 @@ std::string with_window_state(std::string_view text, const WindowState& state) {
   // The file's own line ends: CRLF where its first line ends with CR (even without its LF).
   const std::string_view first_line = text.substr(0, text.find('\n'));
   const std::string_view eol = !first_line.empty() && first_line.back() == '\r' ? "\r\n" : "\n";
-  std::string window_line = "window = ";
-  window_line += format_window_geometry(state.windowed);
-  window_line += eol;
-  std::string fullscreen_line = "fullscreen = ";
-  fullscreen_line += state.fullscreen ? "on" : "off";
-  fullscreen_line += eol;
-  if (trim(text).empty()) {
+  std::string window_line;
+  if (changes.window) {
+    window_line = "window = ";
+    window_line += format_window_geometry(*changes.window);
+    window_line += eol;
+  }
+  std::string fullscreen_line;
+  if (changes.fullscreen) {
+    fullscreen_line = "fullscreen = ";
+    fullscreen_line += *changes.fullscreen ? "on" : "off";
+    fullscreen_line += eol;
+  }
+  if (trim(text).empty() && (changes.window || changes.fullscreen)) {
     for (const std::string_view comment :
          {"# skyward-guard settings: one \"name = value\" a line, with the long names of the",
           "# options in 'skyward-guard --help'; the command line wins over this file.",
@@ -247,14 +264,14 @@ std::string with_window_state(std::string_view text, const WindowState& state) {
       out += eol;
     }
   }
-  bool window_done = false;
-  bool fullscreen_done = false;
+  bool window_done = !changes.window;
+  bool fullscreen_done = !changes.fullscreen;
   for_each_line(text, [&](std::string_view raw) {
     const Line line = split_line(raw);
-    if (line.has_equals && line.name == "window") {
+    if (changes.window && line.has_equals && line.name == "window") {
       if (!window_done) out += window_line;
       window_done = true;
-    } else if (line.has_equals && line.name == "fullscreen") {
+    } else if (changes.fullscreen && line.has_equals && line.name == "fullscreen") {
       if (!fullscreen_done) out += fullscreen_line;
       fullscreen_done = true;
     } else {
@@ -265,6 +282,10 @@ std::string with_window_state(std::string_view text, const WindowState& state) {
   if (!window_done) out += window_line;
   if (!fullscreen_done) out += fullscreen_line;
   return out;
+}
+
+std::string with_window_state(std::string_view text, const WindowState& state) {
+  return with_window_changes(text, {state.windowed, state.fullscreen});
 }
 
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& error) {
@@ -283,7 +304,8 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
   remove_stale_temporaries(folder, target.filename().string());
   std::string temp_name = ".";
   temp_name += target.filename().string();
-  temp_name += ".XXXXXX";
+  temp_name += kWriting;
+  temp_name.append(kRandomPart, 'X');
   std::string temp = (folder / temp_name).string();
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
@@ -326,12 +348,24 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
   return true;
 }
 
-bool keep_window_state(const std::string& path, const SettingsText& read, const WindowState& state,
-                       std::string& error) {
+bool keep_window_state(const std::string& path, const SettingsText& read, const Options& opened,
+                       const WindowState& state, std::string& error) {
   if (!read.readable) return true;
   if (state.windowed.w <= 0 || state.windowed.h <= 0) return true;
-  const std::string text = with_window_state(read.text, state);
-  if (text == read.text) return true;
+  // What this run changed: how the window was left, where it is not how it opened.
+  WindowChanges changes;
+  if (opened.window != state.windowed) changes.window = state.windowed;
+  if (opened.fullscreen != state.fullscreen) changes.fullscreen = state.fullscreen;
+  if (!changes.window && !changes.fullscreen) return true;
+  // Merged into the file as it is now, which the player (or another window) may have changed
+  // since: every other line stays as they left it.
+  std::string now;
+  if (const int reason = read_whole_file(path, now); reason != 0 && reason != ENOENT) {
+    error = "cannot read " + host::printable(path) + ": " + std::strerror(reason);
+    return false;
+  }
+  const std::string text = with_window_changes(now, changes);
+  if (text == now) return true;
   return write_file_atomically(path, text, error);
 }
 

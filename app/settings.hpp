@@ -56,23 +56,39 @@ std::optional<std::string> options_with_settings(std::string_view text, int argc
 // What the window was like when it closed.
 using WindowState = host::WindowLeft;
 
-// The file's text with its "window" and "fullscreen" lines saying that state: the first of each
+// What a run writes back about its window: each field set is written, the others left as the
+// file has them.
+struct WindowChanges {
+  std::optional<WindowGeometry> window;
+  std::optional<bool> fullscreen;
+};
+
+// The file's text with its "window" and "fullscreen" lines saying the changes: the first of each
 // changed where it stands, any later ones dropped (they would win over it), missing ones added at
-// the end. Every other line, comments and blank lines included, is kept as it was; a file of
-// CRLF lines gets CRLF lines, and a byte-order mark stays.
+// the end; the lines of a field not changed are left as they are. Every other line, comments and
+// blank lines included, is kept as it was; a file of CRLF lines gets CRLF lines, and a
+// byte-order mark stays.
+std::string with_window_changes(std::string_view text, const WindowChanges& changes);
+
+// The same with both lines saying the window's state.
 std::string with_window_state(std::string_view text, const WindowState& state);
 
 // Replaces the file's content as a whole or not at all: a new file beside it, flushed to the
 // disk, then renamed over it (the folders on the way are made). A settings file that is a
 // symbolic link stays one, even one whose target is missing: the target is what is written.
-// Temporary files that an earlier write left behind (killed midway) are removed. False with the
-// reason otherwise.
+// The new file is ".NAME.writing-XXXXXX"; such files that an earlier write left behind (killed
+// midway) are removed, and nothing else. False with the reason otherwise, nothing left behind.
 bool write_file_atomically(const std::string& path, std::string_view text, std::string& error);
 
-// Writes the window's state into the file as read at start, where it changed. A file that could
-// not be read is left alone: replacing it would lose the player's lines. False with the reason
-// when the write failed; true when written or when there was nothing to write.
-bool keep_window_state(const std::string& path, const SettingsText& read, const WindowState& state,
-                       std::string& error);
+// Writes back what this run changed: the window's size and place, and its fullscreen state, each
+// where the window was left other than it opened (`opened`: the file's lines and the command
+// line over them). They are merged into the file as it is on disk now, so that lines the player
+// (or another window) changed meanwhile stay; a field this run did not change is not written, and
+// the file is not touched when it already says it all. A file that could not be read at start
+// (`read`) or now is left alone: replacing it would lose the player's lines. False with the
+// reason when it could not be read now or the write failed; true when written or when there was
+// nothing to write.
+bool keep_window_state(const std::string& path, const SettingsText& read, const Options& opened,
+                       const WindowState& state, std::string& error);
 
 }  // namespace sg::app

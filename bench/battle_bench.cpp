@@ -99,7 +99,8 @@ struct BareTrails {
     for (int r = 0; r < kRecords; ++r) {
       const auto i = static_cast<std::size_t>(r);
       step[i] = r % 2 == 0 ? 0.3F : -0.3F;
-      y[i] = static_cast<float>(1 + (149 * r) / (kRecords - 1));
+      const int row = 1 + (149 * r) / (kRecords - 1);
+      y[i] = static_cast<float>(row);
       x[i] = static_cast<float>(20 + 17 * r) + step[i] * y[i];
     }
     passes = 0;
@@ -109,6 +110,8 @@ struct BareTrails {
     for (std::size_t i = 0; i < kRecords; ++i) {
       x[i] += step[i];
       y[i] += 1;
+      // The cheapest rounding, right for the positive places here: a baseline costs no more.
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings)
       screen.at(static_cast<int>(x[i] + 0.5F), static_cast<int>(y[i] + 0.5F)) = 3;
     }
   }
@@ -198,7 +201,8 @@ struct Battle {
       m.origin_x = static_cast<float>(20 + 17 * r);
       m.origin_y = 0;
       m.step_x = r % 2 == 0 ? 0.3F : -0.3F;
-      m.y = static_cast<float>(1 + (149 * r) / (kRecords - 1));
+      const int row = 1 + (149 * r) / (kRecords - 1);
+      m.y = static_cast<float>(row);
       m.x = m.origin_x + m.step_x * m.y;
     }
     s.mirv_state = sg::game::kMirvDone;

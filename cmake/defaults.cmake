@@ -1,8 +1,14 @@
 # One place that sets warnings and sanitizers for every target of the project.
+# CI turns warnings into errors, so that a change bringing a new one fails there.
+option(SG_WERROR "Treat compiler warnings as errors" OFF)
+
 function(sg_defaults target)
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion
       -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>)
+  if(SG_WERROR)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>)
+  endif()
   if(SG_FUZZ)
     # Coverage for libFuzzer in every library; the fuzz targets add the fuzzer's main. Every
     # sanitizer's finding ends the run, undefined behaviour included.

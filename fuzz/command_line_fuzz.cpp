@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!word.empty()) words.push_back(word);
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
+  std::vector<const char*> argv(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) argv[i] = words[i].c_str();
   Options options;
   const auto error = parse_options(static_cast<int>(argv.size()), argv.data(), options);
   if (error && error->empty()) std::abort();

@@ -39,7 +39,7 @@ const std::array<std::vector<Point>, 17> kStrokes = {{
 
 struct Fill {
   Point start;
-  int colour;
+  int colour = 0;
 };
 
 const std::array<Fill, 11> kFills = {{

@@ -62,8 +62,9 @@ TEST_F(BattleSetup, BattlefieldMatchesGoldenPicture) {
       const uint8_t want = golden[static_cast<size_t>(y * width + x)];
       if (pixel(x, y) == want) continue;
       if (differing++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                std::to_string(pixel(x, y)) + ", expected " + std::to_string(want);
+        first = "(";
+        first += std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                 std::to_string(pixel(x, y)) + ", expected " + std::to_string(want);
       }
     }
   }
@@ -241,8 +242,8 @@ TEST_F(BattleSetup, TwoBattlesSeededInTheSameSecondDifferByTheLowByteLeftBetween
     bool same_missiles;
   };
   const auto origins = [this] {
-    std::vector<float> xs;
-    for (int r = 0; r < 12; ++r) xs.push_back(record(r).origin_x);
+    std::vector<float> xs(12);
+    for (int r = 0; r < 12; ++r) xs[static_cast<std::size_t>(r)] = record(r).origin_x;
     return xs;
   };
   for (const Case c : {Case{0, false}, Case{1, false}, Case{100, false}, Case{244, true}}) {

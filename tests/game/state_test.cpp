@@ -43,6 +43,8 @@ TEST(StateDump, WritesEveryVariableWithItsValue) {
       "\"key_text\": \"\\u0000H\",",
       "\"cycle_count\": 4,",
       "{\"alive\": 1, \"x\": 288}]",
+      // One line, written in two.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "{\"state\": 1, \"target\": 5, \"x\": 140.25, \"y\": 71, \"step_x\": -0.5, "
       "\"origin_x\": 140.25, \"origin_y\": 71}\n",
       "\"all_launched\": true,",

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "host/headless/headless_host.hpp"
 #include "host/picture/output.hpp"
@@ -104,7 +105,7 @@ TEST(Script, ABadLineIsShownWithItsUnprintableBytesEscaped) {
 
 TEST(Script, KeyNamesGiveCharacterAndScanCodes) {
   const struct {
-    const char* name;
+    const char* name = nullptr;
     machine::Key key;
   } cases[] = {
       {"up", {0, 72}},         {"down", {0, 80}},       {"right", {0, 77}},
@@ -150,7 +151,7 @@ TEST(Output, CodePageCharactersAsUtf8) {
 // A host over a fresh machine with a script.
 struct Fixture {
   explicit Fixture(const std::string& source, HeadlessOptions options = {})
-      : host(machine, parse_ok(source), options) {}
+      : host(machine, parse_ok(source), std::move(options)) {}
   machine::Machine machine;
   HeadlessHost host;
 };
@@ -393,8 +394,12 @@ TEST(CommandLine, ClosedStandardFilesGetNoFileOfTheRun) {
   for (const char* closed : {"2>&-", "0<&- 2>&-", "0<&- 1>&- 2>&-"}) {
     std::remove(log.c_str());
     std::remove(recording.c_str());
-    const std::string command = std::string(SG_BINARY) + " --headless --script " + script +
-                                " --record " + recording + " --sound-log " + log + " " + closed;
+    std::string command = SG_BINARY;
+    for (const std::string& part :
+         {std::string(" --headless --script "), script, std::string(" --record "), recording,
+          std::string(" --sound-log "), log, std::string(" "), std::string(closed)}) {
+      command += part;
+    }
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << closed;
     EXPECT_EQ(read_file(log).find("skyward-guard"), std::string::npos)

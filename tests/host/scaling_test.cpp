@@ -238,8 +238,8 @@ TEST(Joined, IsTheSmallestSpanHoldingBoth) {
 
 TEST(ScaleSharp, RowsScaledAgainForAChangeMakeTheWholePictureOfTheNewFrame) {
   struct Case {
-    const char* name;
-    int frame_w, frame_h, out_w, out_h;
+    const char* name = nullptr;
+    int frame_w = 0, frame_h = 0, out_w = 0, out_h = 0;
     RowSpan changed;
   };
   const Case cases[] = {

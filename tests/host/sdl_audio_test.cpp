@@ -27,7 +27,7 @@ using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the
 // The file SDL's disk driver writes at each opening of the device: what the device would play,
 // at its own pace (about ten times faster than real time).
 std::filesystem::path use_disk_device(const char* name) {
-  const std::filesystem::path file = std::filesystem::path(SG_OUTPUT_DIR) / name;
+  std::filesystem::path file = std::filesystem::path(SG_OUTPUT_DIR) / name;
   std::filesystem::remove(file);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

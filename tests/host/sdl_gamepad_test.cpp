@@ -40,8 +40,8 @@ std::vector<PadEvent> press(PadMapper& pad, SDL_GameControllerButton button, int
 
 TEST(PadButtons, TypeTheKeysTheGameAsksFor) {
   struct Case {
-    const char* name;
-    SDL_GameControllerButton button;
+    const char* name = nullptr;
+    SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_INVALID;
     PadEvent expected;
   };
   const Case cases[] = {

@@ -159,10 +159,11 @@ TEST_F(WindowHost, AControllerPluggedInTypesIntoTheKeyBuffer) {
 // ---- Pause -------------------------------------------------------------------------------------
 
 // Pushes the events from another thread after the delays, while the host is held in a pause.
-void push_later(std::vector<std::pair<std::chrono::milliseconds, SDL_Event>> events) {
-  for (auto& [delay, event] : events) {
+void push_later(const std::vector<std::pair<std::chrono::milliseconds, SDL_Event>>& events) {
+  for (const auto& [delay, event] : events) {
     std::this_thread::sleep_for(delay);
-    SDL_PushEvent(&event);
+    SDL_Event pushed = event;
+    SDL_PushEvent(&pushed);
   }
 }
 

@@ -199,7 +199,7 @@ TEST(CodePoints, BecomeCodePage437Characters) {
 
 // A stream of events as the desktop delivers them, each drain ended by a flush.
 struct Event {
-  enum Kind { Down, Text, Flush, Ignored } kind;
+  enum Kind { Down, Text, Flush, Ignored } kind = Down;
   SDL_Keycode key = 0;
   uint16_t modifiers = 0;
   const char* text = "";

@@ -38,8 +38,8 @@ using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the
 
 TEST(WindowSize, TakesThePicturesShapeOrTheNearestOfWholeMultiples) {
   struct Case {
-    int scale, num, den;
-    bool integer;
+    int scale = 0, num = 0, den = 0;
+    bool integer = false;
     WindowSize expected;
   };
   const Case cases[] = {
@@ -62,11 +62,11 @@ TEST(WindowSize, TakesThePicturesShapeOrTheNearestOfWholeMultiples) {
 
 TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
   struct Case {
-    const char* name;
-    int wanted;
-    bool integer;
+    const char* name = nullptr;
+    int wanted = 0;
+    bool integer = false;
     Area usable;
-    int expected;
+    int expected = 0;
   };
   const Case cases[] = {
       {"960x720 and its title bar fit 768 rows", 5, false, {0, 0, 1024, 768}, 3},
@@ -85,7 +85,7 @@ TEST(WindowSize, AScaleIsLoweredToWhatTheUsableAreaHoldsWithTheFrame) {
 
 TEST(WindowPlace, KeepsTheTitleBarOnTheUsableArea) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     WindowSize size;
     Area usable;
     std::optional<WindowPoint> wanted;
@@ -409,7 +409,7 @@ TEST_P(WindowOnDesktop, LeavingFullscreenGivesBackTheWindowsSizePlaceAndPicture)
 }
 
 TEST_P(WindowOnDesktop, TheSettingsFileRemembersTheWindowBetweenRuns) {
-  const std::string mine = "# my own\nvolume = 30   # quiet\n\nscanlines = off\n";
+  std::string mine = "# my own\nvolume = 30   # quiet\n\nscanlines = off\n";
   std::ofstream(settings_file()) << mine;
   std::string window = start_game();
   ASSERT_FALSE(window.empty()) << errors();
@@ -419,11 +419,15 @@ TEST_P(WindowOnDesktop, TheSettingsFileRemembersTheWindowBetweenRuns) {
   const Geometry left = geometry(window);
   EXPECT_EQ(left.w, 700);
   EXPECT_EQ(left.h, 500);
+  // The player edits the file while the window is open: the edit stays.
+  mine += "mute = on   # added while it ran\n";
+  std::ofstream(settings_file()) << mine;
   ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
   const std::string written = read_file(settings_file());
   EXPECT_EQ(written.rfind(mine, 0), 0U) << "the player's lines were not kept first\n" << written;
   EXPECT_NE(written.find("\nwindow = 700x500+"), std::string::npos) << written;
-  EXPECT_NE(written.find("\nfullscreen = off\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("fullscreen"), std::string::npos) << "not changed, yet written\n"
+                                                           << written;
 
   // Opened again as it was left; then closed in fullscreen.
   window = start_game();
@@ -526,7 +530,10 @@ TEST_P(WindowOnDesktop, AHeldArrowRepeatsAtTheHostsRateNotTheDesktops) {
     ASSERT_EQ(close_game(), 128 + SIGTERM) << errors();
     const std::vector<int64_t> at = right_arrow_reads(read_file(recording));
     std::string seen;
-    for (const int64_t r : at) seen += " " + std::to_string(r);
+    for (const int64_t r : at) {
+      seen += ' ';
+      seen += std::to_string(r);
+    }
     SCOPED_TRACE((desktop ? "desktop:" : "host:") + seen);
     ASSERT_GE(at.size(), 3U);
     // The battle looks at the keyboard about once every 40 ms pass while no key waits, twice a

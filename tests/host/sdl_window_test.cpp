@@ -35,7 +35,7 @@ using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the
 
 TEST(PictureArea, IsTheLargest4By3AreaCentred) {
   struct Case {
-    int w, h;
+    int w = 0, h = 0;
     Area expected;
   };
   const Case cases[] = {
@@ -69,8 +69,8 @@ TEST(PictureArea, TakesTheShapeAsked) {
 
 TEST(IntegerArea, UsesWholeMultiplesInTheNearestShape) {
   struct Case {
-    const char* name;
-    int frame_w, frame_h, out_w, out_h;
+    const char* name = nullptr;
+    int frame_w = 0, frame_h = 0, out_w = 0, out_h = 0;
     Ratio ratio;
     Area expected;
   };
@@ -158,21 +158,21 @@ class InAWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!installed("Xvfb") || !installed("xdotool")) return;
-    display_ = new VirtualDisplay(1024, 768);
+    shared_display = new VirtualDisplay(1024, 768);
   }
   static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+    delete shared_display;
+    shared_display = nullptr;
   }
   void SetUp() override {
     if (!installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     if (!installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    ASSERT_FALSE(display_->name().empty()) << "the virtual display did not start";
+    ASSERT_FALSE(shared_display->name().empty()) << "the virtual display did not start";
   }
 
   // Without a sound card the audio device would fail; its fallback is not what these test.
   std::vector<std::string> env() const {
-    return environment_with({"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"});
+    return environment_with({"DISPLAY=" + shared_display->name(), "SDL_AUDIODRIVER=dummy"});
   }
 
   // Starts the game in a folder of the test's own (where screenshots and recordings go), its
@@ -196,9 +196,9 @@ class InAWindow : public ::testing::Test {
     const std::string data = "XDG_DATA_HOME=" + folder_ + "/data";
     auto game = std::make_unique<Process>(
         argv,
-        with_sound ? environment_with({config, data, "DISPLAY=" + display_->name()})
+        with_sound ? environment_with({config, data, "DISPLAY=" + shared_display->name()})
                    : environment_with(
-                         {config, data, "DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"}),
+                         {config, data, "DISPLAY=" + shared_display->name(), "SDL_AUDIODRIVER=dummy"}),
         out, err, -1, folder_);
     close(err);
     close(out);
@@ -228,13 +228,13 @@ class InAWindow : public ::testing::Test {
   std::string errors() const { return read_file(err_path_); }
   std::string output() const { return read_file(out_path_); }
 
-  static VirtualDisplay* display_;
+  static VirtualDisplay* shared_display;
   std::string folder_;
   std::string err_path_;
   std::string out_path_;
 };
 
-VirtualDisplay* InAWindow::display_ = nullptr;
+VirtualDisplay* InAWindow::shared_display = nullptr;
 
 TEST_F(InAWindow, OpensAndClosingItEndsTheRunWithStatus0) {
   auto game = start_game();

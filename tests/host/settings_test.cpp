@@ -4,16 +4,19 @@
 #include "app/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,34 @@ TEST(SettingsFile, ProblemsAreEscapedCutShortAndCountedAfterTwenty) {
   EXPECT_TRUE(b.mute);
 }
 
+// A long problem is cut at the last whole character that fits, whatever the width of the
+// characters and wherever the limit falls among their bytes.
+TEST(SettingsFile, ALongProblemIsCutBetweenCharactersNeverInsideOne) {
+  constexpr std::size_t kLongest = 160;
+  const std::string problem_start = "option --aspect takes 4:3 or 1:1, not '";
+  for (const std::string character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+    for (std::size_t pad = 0; pad < 4; ++pad) {
+      std::string value(pad, 'x');
+      for (int i = 0; i < 100; ++i) value += character;
+      const std::string problem = problem_start + value + "'";
+      Options o;
+      SettingsProblems problems;
+      apply_settings("aspect = " + value + "\n", o, problems);
+      ASSERT_EQ(problems.lines.size(), 1U);
+      const std::string& line = problems.lines[0];
+      SCOPED_TRACE(std::to_string(character.size()) + "-byte characters after " +
+                   std::to_string(pad) + " x: " + line);
+      ASSERT_EQ(line.rfind("1: ", 0), 0U);
+      ASSERT_GE(line.size(), 6U);
+      ASSERT_EQ(line.substr(line.size() - 3), "...");
+      const std::string shown = line.substr(3, line.size() - 6);
+      EXPECT_EQ(problem.rfind(shown, 0), 0U) << "not the problem's start, whole characters";
+      EXPECT_LE(shown.size(), kLongest);
+      EXPECT_GT(shown.size() + character.size(), kLongest) << "cut shorter than it needs";
+    }
+  }
+}
+
 std::optional<std::string> merge(const std::string& text, std::vector<const char*> args, Options& o,
                                  SettingsProblems& problems) {
   args.insert(args.begin(), "skyward-guard");
@@ -218,7 +249,7 @@ TEST(SettingsFile, LivesUnderTheUsersConfigFolder) {
 
 TEST(WindowGeometryText, ReadsAndWritesSizeAndPlace) {
   struct Case {
-    const char* text;
+    const char* text = nullptr;
     std::optional<WindowGeometry> expected;
   };
   const Case cases[] = {
@@ -291,6 +322,171 @@ TEST(SettingsFile, TheWindowsStateReplacesItsLinesAndKeepsEveryOther) {
   EXPECT_TRUE(o.fullscreen);
 }
 
+// A settings file on disk read at a run's start, changed (or not) while its window was open, and
+// the window's state written back at its close.
+class SettingsAtClose : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test_dir("settings");
+    path_ = (dir_ / "settings.conf").string();
+  }
+
+  // The file as the run found it at start.
+  SettingsText start(const std::string& text) {
+    fs::remove(path_);
+    std::ofstream(path_, std::ios::binary) << text;
+    return read_settings_file(path_);
+  }
+
+  // The file as the player (or another window) left it while the window was open: a new file,
+  // as an editor saving it may make.
+  void edit(const char* text) {
+    fs::remove(path_);
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+
+  // The file's inode: a write replaces the file by renaming a new one over it, so a file that
+  // keeps its inode was never written.
+  ino_t inode() const {
+    struct stat info {};
+    return stat(path_.c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+
+  // The names beside the file other than its own.
+  std::vector<std::string> others() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename() != "settings.conf") {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+constexpr const char* kNewFileHeader =
+    "# skyward-guard settings: one \"name = value\" a line, with the long names of the\n"
+    "# options in 'skyward-guard --help'; the command line wins over this file.\n"
+    "# The window and fullscreen lines are written by the game as its window closes.\n";
+
+// Only what this run changed is written, into the file as it is on disk at the close: what the
+// player or a second window wrote meanwhile stays, and so does every line the run cannot use.
+// What the run changed is how its window was left other than it opened, so that what one run's
+// command line asked for stays that run's.
+TEST_F(SettingsAtClose, WritesBackOnlyWhatTheRunChangedIntoTheFileAsItIsNow) {
+  const WindowState moved{{800, 600, true, 40, -8}, false};
+  const WindowState moved_fullscreen{moved.windowed, true};
+  const WindowState stayed{{640, 480, true, 0, 0}, false};
+  const WindowState stayed_fullscreen{stayed.windowed, true};
+  const char* const removed = "(removed)";
+  struct Case {
+    const char* name = nullptr;
+    const char* at_start = nullptr;
+    const char* command_line = nullptr;  // words between spaces
+    const char* meanwhile = nullptr;     // the file when the window closes: as at start where null
+    WindowState left;
+    const char* after = nullptr;  // null: the file is not written at all
+  };
+  const Case cases[] = {
+      {"the player's edit meanwhile stays, the moved window is written",
+       "scale = 2\nwindow = 640x480+0+0\nfullscreen = off\n", "",
+       "# edited while it ran\nscale = 3\nmute = on\nwindow = 640x480+0+0\nfullscreen = off\n",
+       moved,
+       "# edited while it ran\nscale = 3\nmute = on\nwindow = 800x600+40-8\nfullscreen = off\n"},
+      {"a second window's place stays where this one did not move; its fullscreen is written",
+       "window = 640x480+0+0\nfullscreen = off\n", "", "window = 1024x768+5+5\nfullscreen = off\n",
+       stayed_fullscreen, "window = 1024x768+5+5\nfullscreen = on\n"},
+      {"this run's move wins over a place written meanwhile; the fullscreen it left alone stays",
+       "window = 640x480+0+0\n", "", "window = 320x200+1+1   # theirs\nfullscreen = on\n", moved,
+       "window = 800x600+40-8\nfullscreen = on\n"},
+      {"lines it cannot use, comments, blanks and order kept as the player left them",
+       "window = 640x480+0+0\nfullscreen = off\n", "",
+       "\n# top\ncolour = red\nfullscreen = off # mine\n\nwindow = 1x1\n  junk line\nvolume=9",
+       moved,
+       "\n# top\ncolour = red\nfullscreen = off # mine\n\nwindow = 800x600+40-8\n  junk line\n"
+       "volume=9\n"},
+      {"CRLF lines and a byte-order mark of the file as it is now",
+       "window = 640x480+0+0\r\nfullscreen = off\r\n", "",
+       "\xEF\xBB\xBFmute = on\r\nwindow = 640x480+0+0\r\nfullscreen = off\r\n", moved_fullscreen,
+       "\xEF\xBB\xBFmute = on\r\nwindow = 800x600+40-8\r\nfullscreen = on\r\n"},
+      {"a file removed meanwhile is made again with only what changed",
+       "scale = 2\nwindow = 640x480+0+0\nfullscreen = off\n", "", removed, moved,
+       "(new)window = 800x600+40-8\n"},
+      {"a first run writes its window, and no fullscreen line where it did not change", "", "",
+       nullptr, stayed, "(new)window = 640x480+0+0\n"},
+      {"nothing changed: not written, though the lines are spelt otherwise",
+       "window=640x480+0+0   # my place\nfullscreen = no\n", "", nullptr, stayed, nullptr},
+      {"nothing changed from the line the run read, the last of its name",
+       "window = 1x1\nwindow = 640x480+0+0\nfullscreen = on\nfullscreen = off\n", "", nullptr,
+       stayed, nullptr},
+      {"nothing changed, and the player's edit of the window line meanwhile stays",
+       "window = 640x480+0+0\nfullscreen = off\n", "", "window = 900x700+9+9\nfullscreen = off\n",
+       stayed, nullptr},
+      {"changed, but another window already wrote the same: not written again",
+       "window = 640x480+0+0\nfullscreen = off\n", "", "window = 800x600+40-8\nfullscreen = off\n",
+       moved, nullptr},
+      {"what the command line asked for one run is not written",
+       "window = 640x480+0+0\nfullscreen = off\n", "--fullscreen --window 800x600+40-8", nullptr,
+       moved_fullscreen, nullptr},
+      {"what the player did after it is", "# mine\nwindow = 320x200+0+0\n",
+       "--fullscreen --window 800x600+40-8", nullptr, stayed,
+       "# mine\nwindow = 640x480+0+0\nfullscreen = off\n"},
+      {"a value the run could not use is the player's to mend: kept",
+       "window = big\nfullscreen = maybe\n", "", nullptr, stayed,
+       "window = 640x480+0+0\nfullscreen = maybe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsText read = start(c.at_start);
+    ASSERT_TRUE(read.readable);
+    // The options the window opened with, as the run makes them.
+    std::istringstream words(c.command_line);
+    std::vector<std::string> command_line{"skyward-guard"};
+    for (std::string word; words >> word;) command_line.push_back(word);
+    std::vector<const char*> args(command_line.size());
+    for (std::size_t i = 0; i < args.size(); ++i) args[i] = command_line[i].c_str();
+    Options opened;
+    SettingsProblems problems;
+    ASSERT_FALSE(options_with_settings(read.text, static_cast<int>(args.size()), args.data(),
+                                       opened, problems));
+    if (c.meanwhile == removed) {
+      fs::remove(path_);
+    } else if (c.meanwhile) {
+      edit(c.meanwhile);
+    }
+    const std::string before = read_file(path_);
+    const ino_t before_inode = inode();
+    std::string error;
+    ASSERT_TRUE(keep_window_state(path_, read, opened, c.left, error)) << error;
+    if (c.after) {
+      std::string after = c.after;
+      if (after.rfind("(new)", 0) == 0) after.replace(0, 5, kNewFileHeader);
+      EXPECT_EQ(read_file(path_), after);
+      EXPECT_NE(inode(), before_inode) << "written in place, not replaced whole";
+    } else {
+      EXPECT_EQ(read_file(path_), before);
+      EXPECT_EQ(inode(), before_inode) << "the file was written though nothing changed";
+    }
+    EXPECT_TRUE(others().empty()) << others().front();
+  }
+}
+
+// A file that could not be read at start is left alone, and so is one that cannot be read at
+// the close: the run would lose the lines it cannot see. The second is said.
+TEST_F(SettingsAtClose, AFileThatCannotBeReadAtTheCloseIsLeftAloneAndSaid) {
+  const SettingsText read = start("window = 640x480+0+0\n");
+  fs::remove(path_);
+  fs::create_directories(path_);  // no file to read, nor to replace
+  std::string error;
+  EXPECT_FALSE(keep_window_state(path_, read, Options{}, {{800, 600, true, 1, 1}, true}, error));
+  EXPECT_EQ(error, "cannot read " + path_ + ": " + std::strerror(EISDIR)) << error;
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_TRUE(others().empty()) << others().front();
+}
+
 TEST(SettingsFile, IsReplacedWholeInFoldersMadeOnTheWay) {
   const fs::path dir = test_dir("settings");
   const std::string path = (dir / "a" / "b" / "settings.conf").string();
@@ -326,24 +522,148 @@ TEST(SettingsFile, IsReplacedWholeInFoldersMadeOnTheWay) {
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
 }
 
-TEST(SettingsFile, AWriteCleansUpAfterOneKilledMidway) {
+// A write killed before its rename leaves its temporary file: the next write removes it. Only
+// the program's own, though: a name of the player's that looks like one stays, and so does a
+// temporary so new that it may be another run's write going on now.
+TEST(SettingsFile, AWriteRemovesOnlyItsOwnStaleTemporaries) {
   const fs::path dir = test_dir("settings");
   const fs::path path = dir / "settings.conf";
   std::ofstream(path) << "scale = 2\n";
-  // What a write killed before its rename leaves, an hour ago; and one that may be another
-  // run's write going on right now, which is left alone.
-  const fs::path stale = dir / ".settings.conf.Ab12Cd";
-  const fs::path fresh = dir / ".settings.conf.Xy34Zw";
-  std::ofstream(stale) << "scale = 9\n";
-  std::ofstream(fresh) << "scale = 8\n";
-  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  std::ofstream(dir / "notes.txt") << "mine\n";
+  // One a killed write leaves, to learn the pattern from the program itself.
   std::string error;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed by the file size limit in the middle of writing its temporary (no core file).
+    struct rlimit limit {
+      4096, 4096
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    struct rlimit no_core {
+      0, 0
+    };
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::string unused;
+    write_file_atomically(path.string(), std::string(100'000, '#'), unused);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  std::string left_by_kill;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename() != "settings.conf") left_by_kill = entry.path().filename();
+  }
+  ASSERT_EQ(left_by_kill.rfind(".settings.conf.", 0), 0U) << left_by_kill;
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {left_by_kill, true},
+      {".settings.conf.writing-Ab12Cd", true},
+      {".settings.conf.writing-000000", true},
+      // The player's own files beside it.
+      {".settings.conf.backup", false},
+      {".settings.conf.orig", false},
+      {".settings.conf.Ab12Cd", false},
+      {".settings.conf.writing-Ab12C", false},
+      {".settings.conf.writing-Ab12Cde", false},
+      {".settings.conf.writing-Ab 2Cd", false},
+      {".settings.conf.writing-Ab12Cd~", false},
+      {"settings.conf.writing-Ab12Cd", false},
+      {".other.conf.writing-Ab12Cd", false},
+      {"notes.txt", false},
+  };
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const Case& c : cases) {
+    if (!fs::exists(dir / c.name)) std::ofstream(dir / c.name) << "scale = 9\n";
+    fs::last_write_time(dir / c.name, an_hour_ago);
+  }
+  // Another run's write going on now.
+  const fs::path fresh = dir / ".settings.conf.writing-Xy34Zw";
+  std::ofstream(fresh) << "scale = 8\n";
+  // A symbolic link named like a stale temporary is no file of ours, nor is what it points at.
+  const fs::path linked = dir / "mine.conf";
+  std::ofstream(linked) << "mine\n";
+  fs::last_write_time(linked, an_hour_ago);
+  const fs::path link = dir / ".settings.conf.writing-Li9kEd";
+  fs::create_symlink(linked, link);
+  const fs::path dangling = dir / ".settings.conf.writing-Da9gLe";
+  fs::create_symlink(dir / "nowhere", dangling);
+
   ASSERT_TRUE(write_file_atomically(path.string(), "scale = 3\n", error)) << error;
   EXPECT_EQ(read_file(path), "scale = 3\n");
-  EXPECT_FALSE(fs::exists(stale)) << "a stale temporary file was left";
-  EXPECT_TRUE(fs::exists(fresh));
-  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(fresh)) << "another run's write going on was removed";
+  EXPECT_TRUE(fs::is_symlink(link)) << "a link named like a temporary was removed";
+  EXPECT_EQ(read_file(linked), "mine\n");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+}
+
+// A write that fails midway leaves nothing of its own beside the file, and the file as it was.
+TEST(SettingsFile, AFailedWriteLeavesNoTemporaryBehind) {
+  struct Case {
+    const char* name;
+    bool settings_is_a_folder;  // the rename fails
+    bool size_limited;          // the writing fails
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the rename fails", true, false, "cannot replace "},
+      {"the writing fails", false, true, "cannot write "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = test_dir("settings");
+    const fs::path path = dir / "settings.conf";
+    if (c.settings_is_a_folder) {
+      fs::create_directories(path);
+    } else {
+      std::ofstream(path) << "scale = 2\n";
+    }
+    // In a child, as the size limit is the process's own.
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_ends[0]);
+      if (c.size_limited) {
+        signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+        struct rlimit limit {
+          4096, 4096
+        };
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::string error;
+      const bool written = write_file_atomically(path.string(), std::string(100'000, '#'), error);
+      const ssize_t sent = write(pipe_ends[1], error.data(), error.size());
+      _exit(written ? 1 : sent >= 0 ? 0 : 2);
+    }
+    close(pipe_ends[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+      error.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipe_ends[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written though it should fail";
+    EXPECT_EQ(error.rfind(c.says, 0), 0U) << error;
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename() != "settings.conf") beside.push_back(entry.path().filename());
+    }
+    EXPECT_TRUE(beside.empty()) << beside.front() << " was left behind";
+    if (!c.settings_is_a_folder) {
+      EXPECT_EQ(read_file(path), "scale = 2\n");
+    }
+  }
 }
 
 // A link whose target is missing (the folder of dotfiles not yet checked out) stays a link, and
@@ -395,7 +715,9 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
       _exit(12);
     }
     std::string error;
-    if (!keep_window_state(path.string(), read, {{800, 600, true, 5, 5}, true}, error)) _exit(13);
+    if (!keep_window_state(path.string(), read, Options{}, {{800, 600, true, 5, 5}, true}, error)) {
+      _exit(13);
+    }
     _exit(0);
   }
   int status = -1;
@@ -413,7 +735,8 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
   std::string error;
   const SettingsText read = read_settings_file(path.string());
   ASSERT_TRUE(read.readable);
-  ASSERT_TRUE(keep_window_state(path.string(), read, {{800, 600, true, 5, 5}, true}, error));
+  ASSERT_TRUE(
+      keep_window_state(path.string(), read, Options{}, {{800, 600, true, 5, 5}, true}, error));
   EXPECT_EQ(read_file(path), "# mine\nscale = 3\nwindow = 800x600+5+5\nfullscreen = on\n");
   const SettingsText none = read_settings_file((dir / "none.conf").string());
   EXPECT_TRUE(none.readable && none.text.empty() && none.problem.empty());

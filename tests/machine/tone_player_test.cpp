@@ -9,7 +9,7 @@
 namespace sg::machine {
 namespace {
 
-constexpr int64_t U = kCyclesPerUnit;
+constexpr int64_t kUnit = kCyclesPerUnit;
 
 TEST(ToneDivisor, TruncatedSoTheToneIsAtOrJustAbove) {
   struct Case {
@@ -34,14 +34,14 @@ TEST(TonePlayer, StartsAtOnceWhenIdleAndFallsSilentAfterItsLength) {
   EXPECT_TRUE(player.sounding());
   EXPECT_EQ(player.speaker_divisor(), 1000);
   EXPECT_EQ(player.queued(), 0u);
-  EXPECT_EQ(player.cycles_to_next_event(), 10 * U);
-  player.advance(10 * U - 1);
+  EXPECT_EQ(player.cycles_to_next_event(), 10 * kUnit);
+  player.advance(10 * kUnit - 1);
   EXPECT_EQ(player.speaker_divisor(), 1000) << "one cycle before its end the tone still sounds";
   player.advance(1);
   EXPECT_FALSE(player.sounding());
   EXPECT_EQ(player.speaker_divisor(), 0);
   EXPECT_EQ(player.cycles_to_next_event(), -1);
-  EXPECT_EQ(player.now_cycles(), 10 * U);
+  EXPECT_EQ(player.now_cycles(), 10 * kUnit);
 }
 
 TEST(TonePlayer, HandsOverWithoutGapWithinOneAdvance) {
@@ -53,12 +53,12 @@ TEST(TonePlayer, HandsOverWithoutGapWithinOneAdvance) {
   player.enqueue({4, 0});
   player.enqueue({1, 300});
   // One big step crosses three boundaries and stops inside the last entry.
-  player.advance(3 * U + 2 * U + 4 * U + 7);
+  player.advance(3 * kUnit + 2 * kUnit + 4 * kUnit + 7);
   EXPECT_EQ(player.speaker_divisor(), 300);
-  EXPECT_EQ(player.cycles_to_next_event(), U - 7);
+  EXPECT_EQ(player.cycles_to_next_event(), kUnit - 7);
   const std::vector<StartedTone> started = player.take_started();
   ASSERT_EQ(started.size(), 4u);
-  const int64_t expected_at[] = {5, 5 + 3 * U, 5 + 5 * U, 5 + 9 * U};
+  const int64_t expected_at[] = {5, 5 + 3 * kUnit, 5 + 5 * kUnit, 5 + 9 * kUnit};
   const ToneEntry expected_entry[] = {{3, 100}, {2, 200}, {4, 0}, {1, 300}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(started[i].at_cycles, expected_at[i])
@@ -76,10 +76,10 @@ TEST(TonePlayer, CapacityReturnsToOneWhenTheQueueRunsDry) {
   player.enqueue({1, 200});
   EXPECT_EQ(player.queued(), 1u);
   EXPECT_FALSE(player.full());
-  player.advance(U);
+  player.advance(kUnit);
   EXPECT_EQ(player.capacity(), 256u) << "the last entry still sounds: the player has not stopped";
   EXPECT_EQ(player.queued(), 0u);
-  player.advance(U);
+  player.advance(kUnit);
   EXPECT_FALSE(player.sounding());
   EXPECT_EQ(player.capacity(), 1u);
   player.enqueue({1, 100});
@@ -91,15 +91,15 @@ TEST(TonePlayer, StopAllCutsOffAndEmpties) {
   TonePlayer player;
   player.set_capacity(256);
   for (int i = 0; i < 5; ++i) player.enqueue({100, 500});
-  player.advance(U);
+  player.advance(kUnit);
   player.stop_all();
   EXPECT_FALSE(player.sounding());
   EXPECT_EQ(player.speaker_divisor(), 0);
   EXPECT_EQ(player.queued(), 0u);
   EXPECT_EQ(player.capacity(), 1u);
-  player.advance(1000 * U);
+  player.advance(1000 * kUnit);
   EXPECT_EQ(player.take_started().size(), 1u) << "nothing queued before the stop starts after it";
-  EXPECT_EQ(player.now_cycles(), 1001 * U) << "the clock runs on while silent";
+  EXPECT_EQ(player.now_cycles(), 1001 * kUnit) << "the clock runs on while silent";
 }
 
 TEST(TonePlayer, AdvanceSpanStopsAtEachEntryBoundary) {
@@ -107,19 +107,19 @@ TEST(TonePlayer, AdvanceSpanStopsAtEachEntryBoundary) {
   player.set_capacity(256);
   player.enqueue({2, 100});
   player.enqueue({1, 0});
-  const ToneSpan a = player.advance_span(10 * U);
-  EXPECT_EQ(a.cycles, 2 * U);
+  const ToneSpan a = player.advance_span(10 * kUnit);
+  EXPECT_EQ(a.cycles, 2 * kUnit);
   EXPECT_EQ(a.divisor, 100);
-  const ToneSpan b = player.advance_span(U / 2);
-  EXPECT_EQ(b.cycles, U / 2);
+  const ToneSpan b = player.advance_span(kUnit / 2);
+  EXPECT_EQ(b.cycles, kUnit / 2);
   EXPECT_EQ(b.divisor, 0) << "a silent entry plays as divisor 0";
   EXPECT_TRUE(player.sounding());
-  const ToneSpan c = player.advance_span(10 * U);
-  EXPECT_EQ(c.cycles, U / 2);
-  const ToneSpan d = player.advance_span(10 * U);
-  EXPECT_EQ(d.cycles, 10 * U) << "when idle, the whole step passes in silence";
+  const ToneSpan c = player.advance_span(10 * kUnit);
+  EXPECT_EQ(c.cycles, kUnit / 2);
+  const ToneSpan d = player.advance_span(10 * kUnit);
+  EXPECT_EQ(d.cycles, 10 * kUnit) << "when idle, the whole step passes in silence";
   EXPECT_EQ(d.divisor, 0);
-  EXPECT_EQ(player.now_cycles(), 13 * U);
+  EXPECT_EQ(player.now_cycles(), 13 * kUnit);
 }
 
 TEST(TonePlayer, StartLogKeepsOnlyTheNewestWhenNeverRead) {
@@ -127,14 +127,15 @@ TEST(TonePlayer, StartLogKeepsOnlyTheNewestWhenNeverRead) {
   const size_t total = 2 * TonePlayer::kMaxStartedKept + 10;
   for (size_t i = 0; i < total; ++i) {
     player.enqueue({1, static_cast<uint16_t>(i % 60000 + 1)});
-    player.advance(U);
+    player.advance(kUnit);
   }
   const std::vector<StartedTone> started = player.take_started();
   ASSERT_LE(started.size(), 2 * TonePlayer::kMaxStartedKept);
   ASSERT_GE(started.size(), TonePlayer::kMaxStartedKept);
-  EXPECT_EQ(started.back().at_cycles, static_cast<int64_t>(total - 1) * U) << "the newest is kept";
+  EXPECT_EQ(started.back().at_cycles, static_cast<int64_t>(total - 1) * kUnit)
+      << "the newest is kept";
   for (size_t i = 1; i < started.size(); ++i) {
-    ASSERT_EQ(started[i].at_cycles - started[i - 1].at_cycles, U) << "no hole in what is kept";
+    ASSERT_EQ(started[i].at_cycles - started[i - 1].at_cycles, kUnit) << "no hole in what is kept";
   }
 }
 
@@ -145,7 +146,7 @@ TEST(TonePlayer, TwoThreadsSeeEveryEntryOnce) {
   constexpr int kEntries = 2000;
   std::atomic<bool> done{false};
   std::thread audio([&] {
-    while (!done.load() || player.sounding()) player.advance_span(U / 3);
+    while (!done.load() || player.sounding()) player.advance_span(kUnit / 3);
   });
   for (int i = 0; i < kEntries; ++i) {
     while (player.full()) std::this_thread::yield();

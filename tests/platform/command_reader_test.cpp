@@ -48,7 +48,7 @@ TEST_F(Reader, LettersComeUpperCaseWithBlanksAndSemicolonsSkipped) {
 
 TEST_F(Reader, CountsAndTheirAbsence) {
   struct Case {
-    const char* text;
+    const char* text = nullptr;
     std::optional<int> count;
     std::optional<char> next;  // the command read after the count
   };

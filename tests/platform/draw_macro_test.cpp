@@ -16,7 +16,6 @@ namespace {
 
 using sg::platform::assign_text;
 using sg::platform::draw_macro;
-using sg::platform::FatalError;
 using sg::platform::Fault;
 using sg::platform::Point;
 using sg::platform::set_pixel;
@@ -191,11 +190,20 @@ TEST_F(DrawMacro, NeedsTheGraphicsMode) {
 
 // ---- references ----
 
+// A command with a reference in it: the text before, the reference, the text after. Built by
+// appending (GCC 12 warns wrongly of overlap about "literal" + std::string).
+std::string around(const char* before, const std::string& reference, const char* after = "") {
+  std::string command = before;
+  command += reference;
+  command += after;
+  return command;
+}
+
 // A reference names the variable: "X" reads the text the variable holds when the command runs.
 TEST_F(DrawMacro, AReferenceReadsTheVariableWhenTheCommandRuns) {
   TextVariable shape;
   assign_text(p, shape, "R10");
-  const std::string command = "X" + text_reference(p, shape);
+  const std::string command = around("X", text_reference(p, shape));
   assign_text(p, shape, "R20");
   pen_at({0, 100});
   draw_macro(p, command);
@@ -226,7 +234,7 @@ TEST_F(DrawMacro, VariablesWithEqualTextsKeepTheirOwnIdentities) {
 // A variable is brought into being by its first reference, empty, and an empty text draws nothing.
 TEST_F(DrawMacro, AVariableReferencedBeforeAssignmentIsEmpty) {
   TextVariable later;
-  const std::string command = "R1X" + text_reference(p, later) + "R1";
+  const std::string command = around("R1X", text_reference(p, later), "R1");
   EXPECT_EQ(text_of(p, later), "");
   pen_at({100, 100});
   draw_macro(p, command);
@@ -240,8 +248,8 @@ TEST_F(DrawMacro, ReferencedStringsRunInPlaceAndNest) {
   TextVariable inner;
   TextVariable middle;
   assign_text(p, inner, "U2");
-  assign_text(p, middle, "R1X" + text_reference(p, inner) + "R1");
-  const std::string outer = "R2X" + text_reference(p, middle) + ";D2";
+  assign_text(p, middle, around("R1X", text_reference(p, inner), "R1"));
+  const std::string outer = around("R2X", text_reference(p, middle), ";D2");
   pen_at({100, 100});
   draw_macro(p, outer);
   EXPECT_EQ(lit(), (std::vector<Point>{{103, 98},
@@ -262,7 +270,7 @@ TEST_F(DrawMacro, CountsDoNotReachIntoTheOuterString) {
   TextVariable inner;
   assign_text(p, inner, "R");
   pen_at({100, 100});
-  EXPECT_EQ(fault_of([&] { draw_macro(p, "X" + text_reference(p, inner) + "5"); }),
+  EXPECT_EQ(fault_of([&] { draw_macro(p, around("X", text_reference(p, inner), "5")); }),
             Fault::IllegalFunctionCall);
   EXPECT_EQ(pen(), (Point{101, 100}));
 }
@@ -276,7 +284,8 @@ TEST_F(DrawMacro, ReferenceFaults) {
   EXPECT_EQ(fault_of([&] { draw_macro(p, std::string("X\x03\x07\x00", 4)); }),
             Fault::IllegalFunctionCall)
       << "an identity that names no variable";
-  EXPECT_EQ(fault_of([&] { draw_macro(p, "R=" + text_reference(p, shape)); }), Fault::TypeMismatch)
+  EXPECT_EQ(fault_of([&] { draw_macro(p, around("R=", text_reference(p, shape))); }),
+            Fault::TypeMismatch)
       << "a count taken from a text variable";
   EXPECT_EQ(fault_of([&] { draw_macro(p, std::string("R=\x02\x00\x00", 5)); }),
             Fault::IllegalFunctionCall)
@@ -285,7 +294,7 @@ TEST_F(DrawMacro, ReferenceFaults) {
 
 TEST_F(DrawMacro, AStringThatRunsItselfRunsOutOfMemory) {
   TextVariable self;
-  assign_text(p, self, "BR1X" + text_reference(p, self));
+  assign_text(p, self, around("BR1X", text_reference(p, self)));
   pen_at({0, 0});
   EXPECT_EQ(fault_of([&] { draw_macro(p, std::string(text_of(p, self))); }), Fault::OutOfMemory);
   EXPECT_EQ(pen(), (Point{32, 0})) << "thirty-two levels deep";

@@ -20,10 +20,8 @@ namespace {
 using sg::platform::capture_sprite;
 using sg::platform::draw_circle;
 using sg::platform::draw_line;
-using sg::platform::FatalError;
 using sg::platform::Fault;
 using sg::platform::fill_area;
-using sg::platform::kDefaultColour;
 using sg::platform::LineForm;
 using sg::platform::place_sprite;
 using sg::platform::Point;

@@ -104,7 +104,8 @@ Digits exact_digits(float value) {
 Digits rounded_to_seven(Digits d) {
   if (d.all.size() <= 7) return d;
   const std::string rest = d.all.substr(7);
-  const std::string half = "5" + std::string(rest.size() - 1, '0');
+  std::string half(rest.size(), '0');
+  half[0] = '5';
   d.all.resize(7);
   if (rest >= half) {
     int i = 6;
@@ -128,7 +129,9 @@ std::string written(bool negative, Digits d) {
   std::string body;
   if (n - m <= 7 && m <= 7) {
     if (m <= 0) {
-      body = "." + std::string(static_cast<size_t>(-m), '0') + d.all;
+      body.assign(1, '.');
+      body.append(static_cast<size_t>(-m), '0');
+      body += d.all;
     } else if (m >= n) {
       body = d.all + std::string(static_cast<size_t>(m - n), '0');
     } else {
@@ -136,13 +139,19 @@ std::string written(bool negative, Digits d) {
     }
   } else {
     body = d.all.substr(0, 1);
-    if (n > 1) body += "." + d.all.substr(1);
+    if (n > 1) {
+      body += '.';
+      body.append(d.all, 1);
+    }
     const int e = m - 1;
     const int a = e < 0 ? -e : e;
     body += std::string("E") + (e < 0 ? '-' : '+') + static_cast<char>('0' + a / 10) +
             static_cast<char>('0' + a % 10);
   }
-  return (negative ? "-" : " ") + body + " ";
+  std::string text(1, negative ? '-' : ' ');
+  text += body;
+  text += ' ';
+  return text;
 }
 
 std::string reference(float value) {

@@ -156,7 +156,7 @@ TEST(Random, FullPeriodAndNeverOne) {
 TEST(TimeOfDayText, HundredthsRoundTheSeconds) {
   struct Case {
     machine::TimeOfDay time;
-    const char* expected;
+    const char* expected = nullptr;
   };
   const Case cases[] = {
       {{12, 34, 56, 49}, "12:34:56"}, {{12, 34, 56, 50}, "12:34:57"},

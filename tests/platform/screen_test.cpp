@@ -21,9 +21,8 @@ namespace {
 
 using machine::AdapterMode;
 
-// Equipment bytes: display bits 11 (monochrome) or 10 (80-column colour), one disk drive.
+// An equipment byte with display bits 11 (monochrome) and one disk drive.
 constexpr uint8_t kMonochromeEquipment = 0x31;
-constexpr uint8_t kColourEquipment = 0x21;
 
 // The characters of a row of the text grid, columns first..first+count-1 (1-based).
 std::string row_text(const machine::Video& video, int row, int first = 1, int count = 40) {

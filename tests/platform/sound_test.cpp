@@ -19,11 +19,11 @@ using machine::kTimerHz;
 using machine::StartedTone;
 using machine::ToneEntry;
 
-constexpr int64_t U = kCyclesPerUnit;
+constexpr int64_t kUnit = kCyclesPerUnit;
 
 // Microseconds of the virtual clock at a whole number of units (the test host's own conversion).
 int64_t us_at_units(int64_t units) {
-  return units * U * 1'000'000 / kTimerHz;
+  return units * kUnit * 1'000'000 / kTimerHz;
 }
 
 class SoundTest : public ::testing::Test {
@@ -54,12 +54,12 @@ TEST_F(SoundTest, ForegroundTonesEachReturnOnceTheirToneHasStarted) {
   EXPECT_EQ(returned_us[1], us_at_units(32)) << "the second waits for the first tick-long tone";
   EXPECT_EQ(returned_us[2], us_at_units(64));
   EXPECT_TRUE(machine.tones.sounding());
-  EXPECT_EQ(machine.tones.cycles_to_next_event(), 32 * U)
+  EXPECT_EQ(machine.tones.cycles_to_next_event(), 32 * kUnit)
       << "the third ends 3 ticks after the first call";
   const std::vector<StartedTone> started = drain();
   ASSERT_EQ(started.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(started[i].at_cycles, 32 * U * i) << "tones follow one another without a gap";
+    EXPECT_EQ(started[i].at_cycles, 32 * kUnit * i) << "tones follow one another without a gap";
     EXPECT_EQ(started[i].entry, (ToneEntry{32, 2711}));
   }
 }
@@ -74,7 +74,7 @@ TEST_F(SoundTest, BackgroundToneJoinsBehindWhatIsQueued) {
   EXPECT_EQ(machine.tones.capacity(), 256u);
   const std::vector<StartedTone> started = drain();
   ASSERT_EQ(started.size(), 3u);
-  EXPECT_EQ(started[2].at_cycles, 48 * U);
+  EXPECT_EQ(started[2].at_cycles, 48 * kUnit);
   EXPECT_EQ(started[2].entry, (ToneEntry{64, 23863}));
   EXPECT_EQ(machine.tones.capacity(), 1u) << "an emptied queue falls back to one entry";
   EXPECT_TRUE(p.music.background) << "the mode itself does not fall back";
@@ -132,7 +132,7 @@ TEST_F(SoundTest, DurationRoundsToUnitsAndCaps) {
 TEST_F(SoundTest, ZeroLengthStopsAllSound) {
   play_music(p, "MB");
   for (int i = 0; i < 5; ++i) sound_tone(p, 500, 3.0F);
-  host.advance_cycles(10 * U);
+  host.advance_cycles(10 * kUnit);
   sound_tone(p, 500, 0.01F);  // 0.32 units: rounds to 0
   EXPECT_FALSE(machine.tones.sounding());
   EXPECT_EQ(machine.tones.queued(), 0u);
@@ -149,7 +149,7 @@ TEST_F(SoundTest, SixteenthNoteOfDInOctaveZero) {
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0].entry, (ToneEntry{63, 16344})) << "73 Hz for 63 units";
   EXPECT_EQ(started[1].entry, (ToneEntry{9, 0})) << "then 9 units of silence";
-  EXPECT_EQ(started[1].at_cycles, 63 * U);
+  EXPECT_EQ(started[1].at_cycles, 63 * kUnit);
 }
 
 // The kill melody, then the victory melody continuing with what the first one left set.

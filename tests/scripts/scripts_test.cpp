@@ -36,7 +36,7 @@ using namespace testing::keys;
 
 // A fresh folder for one run's output files.
 fs::path run_dir(const std::string& name) {
-  const fs::path dir = fs::path(SG_OUTPUT_DIR) / "scripts" / name;
+  fs::path dir = fs::path(SG_OUTPUT_DIR) / "scripts" / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -558,9 +558,9 @@ TEST_F(InProcess, WonBattleThenAnotherWithANewWarheadSizeThenTheEnd) {
 // The game's state with the missile table left out: the generator's low byte carries over from
 // one battle to the next (the seed replaces only its upper bits), so the missiles differ.
 std::string without_missiles(const std::string& json) {
-  static const std::regex missiles(
+  static const std::regex kMissiles(
       "\"missile_table\": \\[[^\\]]*\\],\n  \"all_launched\": [a-z]+,\n");
-  std::string out = std::regex_replace(json, missiles, "");
+  std::string out = std::regex_replace(json, kMissiles, "");
   EXPECT_NE(out, json) << "the missile table was left out";
   return out;
 }

@@ -20,7 +20,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 // An empty folder under the build's output folder, named after the running test.
 inline std::filesystem::path test_dir(const std::string& group) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path dir = std::filesystem::path(SG_OUTPUT_DIR) / group / info->name();
+  std::filesystem::path dir = std::filesystem::path(SG_OUTPUT_DIR) / group / info->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

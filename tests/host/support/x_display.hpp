@@ -23,8 +23,6 @@
 
 #include "machine/palette.hpp"
 
-extern char** environ;
-
 namespace sg::host::testing {
 
 using namespace std::chrono_literals;
@@ -35,7 +33,10 @@ inline bool installed(const std::string& program) {
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (dir.empty()) continue;
+    dir += '/';
+    dir += program;
+    if (access(dir.c_str(), X_OK) == 0) return true;
   }
   return false;
 }
@@ -80,12 +81,11 @@ class Process {
       dup2(stderr_fd >= 0 ? stderr_fd : null_fd, 2);
       if (fd3 >= 0) dup2(fd3, 3);
       for (int fd = 4; fd < 256; ++fd) close(fd);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
+      // Each list ends with a null pointer.
+      std::vector<char*> args(argv.size() + 1, nullptr);
+      for (std::size_t i = 0; i < argv.size(); ++i) args[i] = const_cast<char*>(argv[i].c_str());
+      std::vector<char*> envp(env.size() + 1, nullptr);
+      for (std::size_t i = 0; i < env.size(); ++i) envp[i] = const_cast<char*>(env[i].c_str());
       execvpe(args[0], args.data(), envp.data());
       _exit(127);
     }
