@@ -286,7 +286,11 @@ bool keep_game(const std::string& folder, KeptGame& game, std::string& error) {
   sync_folder(folder);
   // The bound: only games that read count (a damaged file is left for the player to see).
   for (const std::string& id : games_past_bound(list_games(folder).games)) {
-    fs::remove(folder + "/" + id + std::string(kGameFileEnding), ec);
+    std::string past = folder;
+    past += '/';
+    past += id;
+    past += kGameFileEnding;
+    fs::remove(past, ec);
   }
   return true;
 }
@@ -320,7 +324,11 @@ GameList list_games(const std::string& folder) {
     std::string error;
     auto game = read_kept_game_text(*text, error);
     if (!game) {
-      list.problems.push_back("skipped the damaged game " + shown + ": " + error);
+      std::string problem = "skipped the damaged game ";
+      problem += shown;
+      problem += ": ";
+      problem += error;
+      list.problems.push_back(std::move(problem));
       continue;
     }
     game->id = id;

@@ -344,7 +344,7 @@ int run(int argc, const char* const* argv) {
       std::fprintf(stderr, "skyward-guard: the display has gone; the run ends as on a hang-up\n");
       if (recorder) recorder->quit();
     }
-    if (!settings_file.empty()) remember_window(settings_file, settings, left);
+    if (!settings_file.empty()) remember_window(settings_file, settings, options, left);
     std::fflush(nullptr);
     std::_Exit(played ? *played : 128 + SIGHUP);
   };

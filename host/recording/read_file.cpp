@@ -23,10 +23,12 @@ std::optional<std::string> read_whole_file(const std::string& path, size_t limit
   struct stat info {};
   reason = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (static_cast<unsigned long long>(info.st_size) > limit) reason = EFBIG;
-    // One allocation of the right size: a large recording is held once, not grown into.
-    else
+    if (static_cast<unsigned long long>(info.st_size) > limit) {
+      reason = EFBIG;
+    } else {
+      // One allocation of the right size: a large recording is held once, not grown into.
       text.reserve(static_cast<size_t>(info.st_size));
+    }
   }
   char block[65536];
   while (reason == 0) {

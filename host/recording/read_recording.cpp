@@ -60,12 +60,14 @@ std::optional<std::vector<ReplayEvent>> read_recording(std::string_view text, st
       case ScriptOp::Key:
       case ScriptOp::Type:
         for (const machine::Key& key : command.keys) {
-          events.push_back({ReplayEvent::Kind::Key, key, 0, reads});
+          events.push_back({ReplayEvent::Kind::Key, key, {0}, reads});
         }
         break;
       case ScriptOp::Clock:
-        events.push_back(
-            {ReplayEvent::Kind::Clock, {}, static_cast<int32_t>(command.clock_hundredths), reads});
+        events.push_back({ReplayEvent::Kind::Clock,
+                          {},
+                          {static_cast<int32_t>(command.clock_hundredths)},
+                          reads});
         break;
       case ScriptOp::Waits:
         // Where exactly after its last key read the run was ended from outside: its quit.
@@ -75,9 +77,12 @@ std::optional<std::vector<ReplayEvent>> read_recording(std::string_view text, st
         }
         waits = command.count;
         break;
-      case ScriptOp::Quit:
-        events.push_back({ReplayEvent::Kind::Quit, {}, static_cast<int32_t>(waits), reads});
+      case ScriptOp::Quit: {
+        ReplayEvent quit{ReplayEvent::Kind::Quit, {}, {0}, reads};
+        quit.waits = static_cast<int32_t>(waits);
+        events.push_back(quit);
         break;
+      }
       default: {
         const char* why = refusal(command.op);
         error = where + "refused: \"" + printable(std::string(line.substr(0, line.find(' ')))) +

@@ -73,8 +73,9 @@ class Recorder {
 };
 
 // One event of a recording, as the replay plays it; 16 bytes, so that a long recording held for
-// its replay takes little more memory than its text.
-struct ReplayEvent {
+// its replay takes little more memory than its text. (Its union's second member starts as 0 too:
+// both are the same four bytes.)
+struct ReplayEvent {  // NOLINT(cppcoreguidelines-pro-type-member-init)
   enum class Kind : uint8_t { Key, Clock, Quit };
   Kind kind = Kind::Key;
   machine::Key key;  // Key: the key that went into the buffer

@@ -402,8 +402,8 @@ bool SdlHost::open(std::string& error) {
   // library beneath reports it and calls exit() from inside SDL: SDL 2 offers no way to be told
   // instead. exit() runs the handlers registered here, the one chance left to end the run as a
   // hang-up would.
-  static const bool registered = std::atexit(exit_while_open) == 0;
-  if (registered) open_host = this;
+  static const bool kRegistered = std::atexit(exit_while_open) == 0;
+  if (kRegistered) open_host = this;
   // The first picture before the sound: opening the device takes a while and the first tone is
   // seconds away.
   present(now_us());
@@ -627,10 +627,9 @@ void SdlHost::handle_event(const SDL_Event& event) {
       if (painter_) painter_->destroy_textures();
       force_present_ = true;
       break;
-    case SDL_AUDIODEVICEREMOVED:
-      // service() sees that the device no longer runs and keeps the tones going silently.
-      break;
     default:
+      // SDL_AUDIODEVICEREMOVED among them: service() sees that the device no longer runs and
+      // keeps the tones going silently.
       break;
   }
 }

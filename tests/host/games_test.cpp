@@ -50,6 +50,7 @@ void write(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> ids(const std::vector<KeptGame>& games) {
   std::vector<std::string> out;
+  out.reserve(games.size());
   for (const KeptGame& g : games) out.push_back(g.id);
   return out;
 }
@@ -261,6 +262,7 @@ TEST(KeptGames, BoundKeepsTheLastEvenWhenTheyScoreNothing) {
     std::snprintf(date, sizeof date, "2026-%02d-%02d 12:00:00", 1 + d / 28, 1 + d % 28);
     return std::string(date);
   };
+  games.reserve(71);
   for (int d = 0; d < 70; ++d) {
     games.push_back(game(day(d), d < 50 ? 1000.0F - static_cast<float>(d) : 0.0F));
   }
@@ -349,8 +351,8 @@ TEST(KeptGamesProgram, AScriptedGameIsKeptListedReplayedAndForgotten) {
   EXPECT_EQ(list_games(folder.string()).games.size(), 1U) << "a replay is not kept again";
   // ... and that screen is the lost battle's.
   write(dir / "final.script", "until DEMOTED 600000\ntext final.txt\n");
-  run = run_program(dir, "--headless --keep-games --replay-game " + kept.id +
-                             " --script final.script");
+  run = run_program(dir,
+                    "--headless --keep-games --replay-game " + kept.id + " --script final.script");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(read_file(dir / "final.txt").find("YOU SHOULD BE DEMOTED!"), std::string::npos);
   EXPECT_EQ(list_games(folder.string()).games.size(), 1U);

@@ -37,8 +37,8 @@ std::optional<Key> typed(NamedKey key, uint16_t modifiers = 0) {
 
 TEST(NavigationKeys, TypeThePcKeyboardsCodesPlainAndWithCtrl) {
   struct Case {
-    const char* name;
-    NamedKey key;
+    const char* name = nullptr;
+    NamedKey key{};
     std::optional<Key> plain;
     std::optional<Key> with_ctrl;  // nullopt: the PC keyboard reports nothing
   };
@@ -64,7 +64,7 @@ TEST(NavigationKeys, TypeThePcKeyboardsCodesPlainAndWithCtrl) {
 
 TEST(Keypad, TypesDigitsUnderNumLockAndTheNavigationKeysWithout) {
   struct Case {
-    NamedKey key;
+    NamedKey key{};
     Key digit;                 // with Num Lock: the digit, with the keypad key's own scan code
     std::optional<Key> plain;  // without: the navigation key it also is
   };

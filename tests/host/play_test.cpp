@@ -41,12 +41,13 @@ constexpr const char* kToTheDefeat =
 
 TEST(Play, EndsWithTheStatusScreenRecordingAndSoundOfHowTheRunEnded) {
   struct Case {
-    const char* name;
-    const char* script;
-    int status;
-    bool quit_recorded;        // the run was ended from outside
-    const char* screen_holds;  // on the screen at the end ("": nothing; nullptr: not looked at)
-    bool in_a_tone = false;    // ended from outside while a tone sounds
+    const char* name = nullptr;
+    const char* script = nullptr;
+    int status = 0;
+    bool quit_recorded = false;  // the run was ended from outside
+    const char* screen_holds =
+        nullptr;             // on the screen at the end ("": nothing; nullptr: not looked at)
+    bool in_a_tone = false;  // ended from outside while a tone sounds
   };
   const Case cases[] = {
       {"the program ends on its own: no quit", kToTheDefeat, 0, false, "", false},

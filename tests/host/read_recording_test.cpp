@@ -41,7 +41,7 @@ int run(const fs::path& dir, const std::string& args) {
 }
 
 std::string said(const fs::path& dir) {
-  const std::string text = read_file(dir / "stderr.txt");
+  std::string text = read_file(dir / "stderr.txt");
   fs::remove(dir / "stderr.txt");
   return text;
 }
@@ -270,13 +270,15 @@ TEST(Limits, ALinkIsWrittenOnlyWhenItsReaderTakesIt) {
 // The bound on what a link unpacks to is 16 MiB, tested with a recording of that size.
 TEST(Limits, ALinkedRecordingIsBoundAtSixteenMiB) {
   std::string recording = "reads 5\nkey a\n";
-  recording += "#" + std::string(kMaxRecordingBytes - recording.size() - 2, 'x') + "\n";
+  recording += '#';
+  recording.append(kMaxRecordingBytes - recording.size() - 1, 'x');
+  recording += '\n';
   ASSERT_EQ(recording.size(), kMaxRecordingBytes);
   std::string error;
   const auto whole = read_recording(record_link_fragment(recording), error);
   ASSERT_TRUE(whole) << error;
   EXPECT_EQ(whole->size(), 1U);
-  recording.insert(0, "\n");
+  recording.insert(recording.begin(), '\n');
   EXPECT_FALSE(read_recording(record_link_fragment(recording), error));
   EXPECT_NE(error.find("more than a recording may"), std::string::npos) << error;
 }

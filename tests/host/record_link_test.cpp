@@ -186,7 +186,7 @@ TEST(Inflate, RefusesMalformedStreams) {
     }
   };
   // Literal 'a' and end of block, each as given; `distances`: the lengths of the distance codes.
-  const auto lengths_then = [&](int a_bits, int end_bits, std::vector<int> distances) {
+  const auto lengths_then = [&](int a_bits, int end_bits, const std::vector<int>& distances) {
     Bits b;
     dynamic_header(b, 0, static_cast<int>(distances.size()) - 1);
     b.code(3, 2).put(97 - 11, 7);   // 97 zeros

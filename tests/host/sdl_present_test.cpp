@@ -127,10 +127,10 @@ TEST_F(Presenting, BlinkingTextAndTheCursorBlinkOnTime) {
   constexpr int64_t kBlinkHalfUs = 266'667;
   constexpr int64_t kWatchUs = 900'000;
   struct Case {
-    const char* name;
-    bool cursor;
+    const char* name = nullptr;
+    bool cursor = false;
     machine::TextCell cell;
-    int64_t half_period_us;  // 0: nothing on the screen changes
+    int64_t half_period_us = 0;  // 0: nothing on the screen changes
   };
   const Case cases[] = {
       {"nothing blinks", false, {'A', 0x07}, 0},

@@ -197,8 +197,8 @@ class InAWindow : public ::testing::Test {
     auto game = std::make_unique<Process>(
         argv,
         with_sound ? environment_with({config, data, "DISPLAY=" + shared_display->name()})
-                   : environment_with(
-                         {config, data, "DISPLAY=" + shared_display->name(), "SDL_AUDIODRIVER=dummy"}),
+                   : environment_with({config, data, "DISPLAY=" + shared_display->name(),
+                                       "SDL_AUDIODRIVER=dummy"}),
         out, err, -1, folder_);
     close(err);
     close(out);

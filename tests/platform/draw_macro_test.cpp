@@ -378,7 +378,7 @@ TEST_F(DrawMacro, AReferenceNamesVariablesPastTheFirst256) {
   }
   for (const std::size_t i : {0U, 1U, 255U, 256U, 257U, 511U, 512U, 513U, 699U}) {
     pen_at({150, 100});
-    draw_macro(p, "X" + text_reference(p, variables[i]));
+    draw_macro(p, around("X", text_reference(p, variables[i])));
     EXPECT_EQ(pen(), (Point{static_cast<int>(i % 300), static_cast<int>(i / 300)}))
         << "variable " << variables[i].identity;
   }

@@ -14,7 +14,7 @@ const listed = (page) => page.$$eval('#games-list li span', (spans) => spans.map
 
 async function openGames(page) {
   await page.click('#btn-games');
-  await page.waitForFunction(() => !document.getElementById('games-panel').hidden);
+  await page.waitForFunction(() => document.getElementById('games-panel').open);
 }
 async function pressInList(page, index, label) {
   await page.evaluate((i, text) => {
@@ -70,6 +70,8 @@ test('your games: kept, listed best first after a reload, a damaged entry skippe
   await page.waitForFunction(() => document.getElementById('share-link').value.length > 0,
     { timeout: 5000 });
   assert.ok((await page.$eval('#share-link', (e) => e.value)).startsWith(`${shared.site.url}#replay=`));
+  assert.ok(await page.$eval('#share-panel', (e) => e.open),
+    'the share panel stays open when the games panel it replaced says it has closed');
   await page.click('#btn-share-close');
 
   // Forgotten: every entry, the damaged one too.

@@ -79,7 +79,11 @@ export function closeMenu() {
 
 for (const id of PANELS) {
   const panel = $(id);
-  panel.addEventListener('close', () => panelClosed(true));
+  // The browser says so a moment later (Esc, or the page closing it): only this panel's close
+  // is acted on, never the next panel's that opened meanwhile.
+  panel.addEventListener('close', () => {
+    if (openId === id) panelClosed(true);
+  });
   // Tab and Shift+Tab go round the panel's controls, never out of it.
   panel.addEventListener('keydown', (e) => {
     if (e.key !== 'Tab') return;
