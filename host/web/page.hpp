@@ -1,5 +1,5 @@
-// The few calls the web host makes into the page's script (web/skyward-guard-page.js), which
-// keeps them on Module.sgPage: the picture, the clocks and the sound.
+// The few calls the web host makes into the page's modules (web/page/start.js puts them on
+// Module.sgPage): the picture, the clocks, the sound and each game that ends.
 #pragma once
 
 #include <cstdint>
