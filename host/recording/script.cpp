@@ -191,6 +191,103 @@ bool Lines::next(std::string_view& line) {
   return true;
 }
 
+namespace {
+
+// "reads N [MS]" and "waits N [MS]": a count, then a limit in milliseconds (600 s unless said).
+// "" when they read, else why not.
+std::string read_count_and_limit(const std::string& word, const std::string& arg,
+                                 const char* counted, ScriptCommand& command) {
+  command.ms = 600'000;
+  const size_t blank = arg.find_first_of(" \t");
+  if (!parse_ms(arg.substr(0, blank), command.count)) {
+    return word + " needs a count of " + counted + kRange;
+  }
+  if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
+    return word + " takes a limit in milliseconds" + kRange;
+  }
+  return "";
+}
+
+// "until TEXT [MS]": the text, and an optional limit in milliseconds at the end (60 s unless said).
+std::string read_until(const std::string& arg, ScriptCommand& command) {
+  command.ms = 60'000;
+  std::string text = arg;
+  const size_t last = text.find_last_of(" \t");
+  if (last != std::string::npos) {
+    const std::string limit = text.substr(last + 1);
+    if (all_digits(limit)) {
+      if (!parse_ms(limit, command.ms)) return "until's limit is milliseconds" + kRange;
+      text = trim(text.substr(0, last));
+    }
+  }
+  if (text.empty()) return "until needs a text";
+  command.text = text;
+  return "";
+}
+
+// The command named by `word`, its arguments read into `command`: "" when they read, else why
+// not. `rest` is the line after the word as written (for "type"), `arg` the same trimmed.
+std::string read_command(const std::string& word, const std::string& rest, const std::string& arg,
+                         ScriptCommand& command) {
+  if (word == "wait") {
+    command.op = ScriptOp::Wait;
+    if (!parse_ms(arg, command.ms)) return "wait needs a number of milliseconds" + kRange;
+  } else if (word == "key") {
+    command.op = ScriptOp::Key;
+    const auto key = key_by_name(arg);
+    if (!key) return "unknown key name";
+    command.keys.push_back(*key);
+  } else if (word == "type") {
+    command.op = ScriptOp::Type;
+    if (rest.empty()) return "type needs a text";
+    for (unsigned char c : rest) {
+      if (c < 0x20 || c > 0x7E) return "type takes printable characters only";
+      command.keys.push_back(key_for_character(c));
+    }
+  } else if (word == "until") {
+    command.op = ScriptOp::Until;
+    return read_until(arg, command);
+  } else if (word == "shot" || word == "dump" || word == "text" || word == "state") {
+    command.op = word == "shot"   ? ScriptOp::Shot
+                 : word == "dump" ? ScriptOp::Dump
+                 : word == "text" ? ScriptOp::Text
+                                  : ScriptOp::State;
+    if (arg.empty()) return word + " needs a file name";
+    command.text = arg;
+  } else if (word == "reads") {
+    // A count of key reads and, like "end", a limit of milliseconds to make them in.
+    command.op = ScriptOp::Reads;
+    return read_count_and_limit(word, arg, "key reads", command);
+  } else if (word == "waits") {
+    // A count of the program's finished waits (for time, tones or a key) since it started:
+    // where a recorded run was ended from outside, long after its last key read maybe.
+    command.op = ScriptOp::Waits;
+    return read_count_and_limit(word, arg, "waits", command);
+  } else if (word == "clock") {
+    command.op = ScriptOp::Clock;
+    machine::TimeOfDay t;
+    if (!parse_clock(arg, t.hours, t.minutes, t.seconds, t.hundredths)) {
+      return "clock needs a time HH:MM:SS.hh";
+    }
+    command.clock_hundredths = machine::to_hundredths(t);
+  } else if (word == "end") {
+    // Holds the script until the program has ended, so that what follows sees the last screen.
+    command.op = ScriptOp::End;
+    command.ms = 600'000;
+    if (!arg.empty() && !parse_ms(arg, command.ms)) {
+      return "end takes a limit in milliseconds" + kRange;
+    }
+  } else if (word == "quit") {
+    command.op = ScriptOp::Quit;
+    if (!arg.empty()) return "quit takes nothing";
+  } else {
+    return "unknown command";
+  }
+  return "";
+}
+
+}  // namespace
+
 LineRead parse_script_line(std::string_view source_line, int line_number, ScriptCommand& command,
                            std::string& error) {
   const std::string raw(source_line);
@@ -203,92 +300,10 @@ LineRead parse_script_line(std::string_view source_line, int line_number, Script
   // The rest of the line; for "type" exactly as written after one blank, blanks included.
   const std::string rest =
       space == std::string::npos ? "" : raw.substr(raw.find(word) + word.size() + 1);
-  const std::string arg = trim(rest);
-  auto bad = [&](const std::string& why) {
-    error = "line " + std::to_string(line_number) + ": " + why + ": " + printable(line);
-    return LineRead::Bad;
-  };
-  if (word == "wait") {
-    command.op = ScriptOp::Wait;
-    if (!parse_ms(arg, command.ms)) return bad("wait needs a number of milliseconds" + kRange);
-  } else if (word == "key") {
-    command.op = ScriptOp::Key;
-    const auto key = key_by_name(arg);
-    if (!key) return bad("unknown key name");
-    command.keys.push_back(*key);
-  } else if (word == "type") {
-    command.op = ScriptOp::Type;
-    if (rest.empty()) return bad("type needs a text");
-    for (unsigned char c : rest) {
-      if (c < 0x20 || c > 0x7E) return bad("type takes printable characters only");
-      command.keys.push_back(key_for_character(c));
-    }
-  } else if (word == "until") {
-    command.op = ScriptOp::Until;
-    command.ms = 60'000;
-    std::string text = arg;
-    // An optional limit in milliseconds ends the line.
-    const size_t last = text.find_last_of(" \t");
-    if (last != std::string::npos) {
-      const std::string limit = text.substr(last + 1);
-      if (all_digits(limit)) {
-        if (!parse_ms(limit, command.ms)) return bad("until's limit is milliseconds" + kRange);
-        text = trim(text.substr(0, last));
-      }
-    }
-    if (text.empty()) return bad("until needs a text");
-    command.text = text;
-  } else if (word == "shot" || word == "dump" || word == "text" || word == "state") {
-    command.op = word == "shot"   ? ScriptOp::Shot
-                 : word == "dump" ? ScriptOp::Dump
-                 : word == "text" ? ScriptOp::Text
-                                  : ScriptOp::State;
-    if (arg.empty()) return bad(word + " needs a file name");
-    command.text = arg;
-  } else if (word == "reads") {
-    // A count of key reads and, like "end", a limit of milliseconds to make them in.
-    command.op = ScriptOp::Reads;
-    command.ms = 600'000;
-    const size_t blank = arg.find_first_of(" \t");
-    if (!parse_ms(arg.substr(0, blank), command.count)) {
-      return bad("reads needs a count of key reads" + kRange);
-    }
-    if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
-      return bad("reads takes a limit in milliseconds" + kRange);
-    }
-  } else if (word == "waits") {
-    // A count of the program's finished waits (for time, tones or a key) since it started:
-    // where a recorded run was ended from outside, long after its last key read maybe.
-    command.op = ScriptOp::Waits;
-    command.ms = 600'000;
-    const size_t blank = arg.find_first_of(" \t");
-    if (!parse_ms(arg.substr(0, blank), command.count)) {
-      return bad("waits needs a count of waits" + kRange);
-    }
-    if (blank != std::string::npos && !parse_ms(trim(arg.substr(blank)), command.ms)) {
-      return bad("waits takes a limit in milliseconds" + kRange);
-    }
-  } else if (word == "clock") {
-    command.op = ScriptOp::Clock;
-    machine::TimeOfDay t;
-    if (!parse_clock(arg, t.hours, t.minutes, t.seconds, t.hundredths)) {
-      return bad("clock needs a time HH:MM:SS.hh");
-    }
-    command.clock_hundredths = machine::to_hundredths(t);
-  } else if (word == "end") {
-    // Holds the script until the program has ended, so that what follows sees the last screen.
-    command.op = ScriptOp::End;
-    command.ms = 600'000;
-    if (!arg.empty() && !parse_ms(arg, command.ms)) {
-      return bad("end takes a limit in milliseconds" + kRange);
-    }
-  } else if (word == "quit") {
-    command.op = ScriptOp::Quit;
-    if (!arg.empty()) return bad("quit takes nothing");
-  } else {
-    return bad("unknown command");
-  }
-  return LineRead::Command;
+  const std::string why = read_command(word, rest, trim(rest), command);
+  if (why.empty()) return LineRead::Command;
+  error = "line " + std::to_string(line_number) + ": " + why + ": " + printable(line);
+  return LineRead::Bad;
 }
 
 std::optional<Script> parse_script(std::string_view source, std::string& error) {
