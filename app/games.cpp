@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/options.hpp"
 #include "host/recording/read_file.hpp"
 #include "host/recording/read_recording.hpp"
 #include "host/recording/record.hpp"
@@ -48,16 +49,6 @@ std::optional<std::string_view> field(std::string_view line, std::string_view na
   const std::string prefix = "# " + std::string(name) + " ";
   if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
   return line.substr(prefix.size());
-}
-
-bool parse_whole(std::string_view text, int low, int high, int& out) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    return false;
-  }
-  out = value;
-  return true;
 }
 
 // "YYYY-MM-DD HH:MM:SS".
@@ -197,13 +188,13 @@ std::optional<KeptGame> read_kept_game_text(std::string_view text, std::string& 
   }
   const auto handicap = want("handicap");
   if (!handicap) return std::nullopt;
-  if (!parse_whole(*handicap, -32768, 32767, game.handicap)) {
+  if (!parse_int(*handicap, -32768, 32767, game.handicap)) {
     error = "the handicap '" + host::printable(std::string(*handicap)) + "' is not a number";
     return std::nullopt;
   }
   const auto warhead = want("warhead");
   if (!warhead) return std::nullopt;
-  if (!parse_whole(*warhead, -32768, 32767, game.warhead_size)) {
+  if (!parse_int(*warhead, -32768, 32767, game.warhead_size)) {
     error = "the warhead size '" + host::printable(std::string(*warhead)) + "' is not a number";
     return std::nullopt;
   }

@@ -7,7 +7,6 @@
 #include "host/recording/script.hpp"
 
 namespace sg::app {
-namespace {
 
 bool parse_int(std::string_view text, int low, int high, int& out) {
   int value = 0;
@@ -18,8 +17,6 @@ bool parse_int(std::string_view text, int low, int high, int& out) {
   out = value;
   return true;
 }
-
-}  // namespace
 
 std::string usage_text() {
   return R"(Usage: skyward-guard [OPTIONS]

@@ -67,6 +67,9 @@ std::optional<std::string> set_option(std::string_view name, std::string_view va
 std::optional<WindowGeometry> parse_window_geometry(std::string_view text);
 std::string format_window_geometry(const WindowGeometry& geometry);
 
+// A whole number written as it stands (no blanks, no sign of +), from low to high; false if not.
+bool parse_int(std::string_view text, int low, int high, int& out);
+
 std::string usage_text();
 
 }  // namespace sg::app
