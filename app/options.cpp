@@ -207,11 +207,11 @@ std::optional<std::string> set_option(std::string_view name, std::string_view v,
     if (!on) return bad("on or off");
     if (name == "help") o.help = *on;
     if (name == "version") o.version = *on;
-    if (name == "fullscreen") o.fullscreen = *on;
-    if (name == "mute") o.mute = *on;
+    if (name == "fullscreen") o.window.fullscreen = *on;
+    if (name == "mute") o.window.mute = *on;
     if (name == "headless") o.headless = *on;
-    if (name == "scanlines") o.scanlines = *on;
-    if (name == "pause-on-focus-loss") o.pause_on_focus_loss = *on;
+    if (name == "scanlines") o.window.scanlines = *on;
+    if (name == "pause-on-focus-loss") o.window.pause_on_focus_loss = *on;
     if (name == "games") o.list_games = *on;
     if (name == "forget-games") o.forget_games = *on;
     if (name == "keep-games") o.keep_games = *on;
@@ -220,19 +220,21 @@ std::optional<std::string> set_option(std::string_view name, std::string_view v,
   if (name == "integer-scaling") {
     const auto on = parse_switch(v, source);
     if (!on) return bad("on or off");
-    o.integer_scaling = *on;
+    o.window.integer_scaling = *on;
   } else if (name == "aspect") {
     if (v != "4:3" && v != "1:1") return bad("4:3 or 1:1");
-    o.aspect = v == "4:3" ? AspectOption::FourThree : AspectOption::Square;
+    o.window.aspect = v == "4:3" ? host::kFourThree : host::kSquarePixels;
   } else if (name == "key-repeat") {
     if (v != "host" && v != "desktop") return bad("host or desktop");
-    o.key_repeat = v == "host" ? KeyRepeatOption::Host : KeyRepeatOption::Desktop;
+    o.window.host_key_repeat = v == "host";
   } else if (name == "window") {
     const auto geometry = parse_window_geometry(v);
     if (!geometry) return bad("a size and place WxH+X+Y (or WxH)");
-    o.window = *geometry;
+    o.window.remembered = *geometry;
   } else if (name == "scale" || name == "volume" || name == "pass-ms") {
-    int* target = name == "scale" ? &o.scale : name == "volume" ? &o.volume : &o.pass_ms;
+    int* target = name == "scale"    ? &o.window.scale
+                  : name == "volume" ? &o.window.volume
+                                     : &o.pass_ms;
     const int low = name == "volume" ? 0 : 1;
     const int high = name == "scale" ? 10 : name == "volume" ? 100 : 1000;
     if (!parse_int(v, low, high, *target)) {

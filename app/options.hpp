@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/picture/window_choices.hpp"
 #include "host/picture/window_rect.hpp"
-#include "host/sound/speaker.hpp"
 #include "machine/clock.hpp"
 #include "machine/host.hpp"
 
 namespace sg::app {
-
-enum class AspectOption { FourThree, Square };
-// Who repeats a held key in the window: the host, steadily once a battle pass, or the desktop.
-enum class KeyRepeatOption { Host, Desktop };
 
 // The window's size and, where known, its place: WxH or WxH+X+Y.
 using WindowGeometry = host::WindowRect;
@@ -22,17 +18,8 @@ using WindowGeometry = host::WindowRect;
 struct Options {
   bool help = false;
   bool version = false;
-  // Window.
-  int scale = 0;
-  bool fullscreen = false;
-  bool mute = false;
-  int volume = host::kDefaultVolume;
-  bool integer_scaling = false;
-  AspectOption aspect = AspectOption::FourThree;
-  bool scanlines = false;
-  bool pause_on_focus_loss = false;
-  KeyRepeatOption key_repeat = KeyRepeatOption::Host;
-  std::optional<WindowGeometry> window;  // as it was left last time (0 scale: this size)
+  // Window: handed to the window host as they stand.
+  host::WindowChoices window;
   // Both hosts.
   int pass_ms = static_cast<int>(machine::kDefaultPassPeriodUs / 1000);
   std::string record_path;  // write the run as a replayable script

@@ -317,18 +317,8 @@ int run(int argc, const char* const* argv) {
 
 #ifdef SG_HAVE_SDL
   host::SdlOptions sdl_options;
-  sdl_options.scale = options.scale;
-  sdl_options.fullscreen = options.fullscreen;
-  sdl_options.pass_period_us = pass_period_us;
-  sdl_options.mute = options.mute;
-  sdl_options.volume = options.volume;
-  sdl_options.integer_scaling = options.integer_scaling;
-  sdl_options.aspect =
-      options.aspect == AspectOption::Square ? host::kSquarePixels : host::kFourThree;
-  sdl_options.scanlines = options.scanlines;
-  sdl_options.pause_on_focus_loss = options.pause_on_focus_loss;
-  sdl_options.host_key_repeat = options.key_repeat == KeyRepeatOption::Host;
   sdl_options.window = options.window;
+  sdl_options.pass_period_us = pass_period_us;
   host::WindowLeft left;
   if (!settings_file.empty()) sdl_options.left = &left;
   sdl_options.recorder = recorder.get();

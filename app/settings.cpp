@@ -354,8 +354,8 @@ bool keep_window_state(const std::string& path, const SettingsText& read, const 
   if (state.windowed.w <= 0 || state.windowed.h <= 0) return true;
   // What this run changed: how the window was left, where it is not how it opened.
   WindowChanges changes;
-  if (opened.window != state.windowed) changes.window = state.windowed;
-  if (opened.fullscreen != state.fullscreen) changes.fullscreen = state.fullscreen;
+  if (opened.window.remembered != state.windowed) changes.window = state.windowed;
+  if (opened.window.fullscreen != state.fullscreen) changes.fullscreen = state.fullscreen;
   if (!changes.window && !changes.fullscreen) return true;
   // Merged into the file as it is now, which the player (or another window) may have changed
   // since: every other line stays as they left it.

@@ -30,13 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The command line read twice over itself is the same command line.
     Options again = options;
     if (parse_options(static_cast<int>(argv.size()), argv.data(), again)) std::abort();
-    if (again.window != options.window || again.scale != options.scale ||
-        again.record_path != options.record_path) {
+    if (again.window != options.window || again.record_path != options.record_path) {
       std::abort();
     }
-    if (options.window) {
-      const auto back = parse_window_geometry(format_window_geometry(*options.window));
-      if (!back || !(*back == *options.window)) std::abort();
+    if (options.window.remembered) {
+      const auto back = parse_window_geometry(format_window_geometry(*options.window.remembered));
+      if (!back || !(*back == *options.window.remembered)) std::abort();
     }
   }
   return 0;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Options back;
   SettingsProblems back_problems;
   apply_settings(once, back, back_problems);
-  if (!back.window || !(*back.window == state.windowed)) std::abort();
-  if (back.fullscreen != state.fullscreen) std::abort();
+  if (!back.window.remembered || !(*back.window.remembered == state.windowed)) std::abort();
+  if (back.window.fullscreen != state.fullscreen) std::abort();
   return 0;
 }

@@ -17,6 +17,7 @@ namespace sg::host {
 struct Ratio {
   int num = 4;
   int den = 3;
+  bool operator==(const Ratio&) const = default;
 };
 constexpr Ratio kFourThree{4, 3};
 constexpr Ratio kSquarePixels{8, 5};  // 320x200 with square pixels

@@ -274,7 +274,7 @@ SdlHost::~SdlHost() {
 bool SdlHost::create_window(std::string& error) {
   // Hidden until its renderer is settled, so that a second start does not flash on the screen.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options_.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow(kWindowTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h, flags);
   if (!window_) {
@@ -283,7 +283,7 @@ bool SdlHost::create_window(std::string& error) {
   }
   set_window_icon(window_);
   SDL_SetWindowMinimumSize(window_, 160, 120);
-  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (options_.window.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
@@ -323,29 +323,29 @@ bool SdlHost::start_sdl(std::string& error) {
 // The window takes the picture's shape, so that it starts without bars (with whole-number
 // scaling, the shape of whole multiples nearest it); a remembered window keeps its own.
 WindowRect SdlHost::first_window_rect() const {
-  const auto& remembered = options_.window;
+  const auto& remembered = options_.window.remembered;
   std::optional<WindowPoint> remembered_place;
   if (remembered && remembered->placed)
     remembered_place = WindowPoint{remembered->x, remembered->y};
   const Area usable = usable_area(remembered_place);
-  const Ratio aspect = options_.aspect;
+  const Ratio aspect = options_.window.aspect;
   WindowSize size;
-  if (options_.scale > 0) {
-    const int scale =
-        fitting_scale(options_.scale, aspect.num, aspect.den, options_.integer_scaling, usable);
-    if (scale < options_.scale) {
+  if (options_.window.scale > 0) {
+    const int scale = fitting_scale(options_.window.scale, aspect.num, aspect.den,
+                                    options_.window.integer_scaling, usable);
+    if (scale < options_.window.scale) {
       std::fprintf(stderr,
                    "skyward-guard: --scale %d is larger than the desktop's usable area (%dx%d); "
                    "using --scale %d\n",
-                   options_.scale, usable.w, usable.h, scale);
+                   options_.window.scale, usable.w, usable.h, scale);
     }
-    size = window_size_for(scale, aspect.num, aspect.den, options_.integer_scaling);
+    size = window_size_for(scale, aspect.num, aspect.den, options_.window.integer_scaling);
   } else if (remembered) {
     size = fit_size({remembered->w, remembered->h}, usable);
   } else {
     const int scale = fitting_scale(default_window_scale(usable.w, usable.h), aspect.num,
-                                    aspect.den, options_.integer_scaling, usable);
-    size = window_size_for(scale, aspect.num, aspect.den, options_.integer_scaling);
+                                    aspect.den, options_.window.integer_scaling, usable);
+    size = window_size_for(scale, aspect.num, aspect.den, options_.window.integer_scaling);
   }
   const WindowPoint place = place_window(size, usable, remembered_place);
   return {size.w, size.h, true, place.x, place.y};
@@ -388,7 +388,8 @@ bool SdlHost::create_window_and_renderer(std::string& error) {
   }
   SDL_GetRendererInfo(renderer_, &renderer_info_);
   painter_.emplace(renderer_, renderer_info_,
-                   PaintOptions{options_.integer_scaling, options_.aspect, options_.scanlines});
+                   PaintOptions{options_.window.integer_scaling, options_.window.aspect,
+                                options_.window.scanlines});
   return true;
 }
 
@@ -412,14 +413,14 @@ bool SdlHost::open(std::string& error) {
   // arrive as events.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
-  if (options_.mute) {
+  if (options_.window.mute) {
     // Nothing to hear: the device is not even opened, and the tones keep their time silently.
     start_silent_tones();
   } else {
     std::string audio_error;
     {
       const QuietErrors quiet;
-      SdlAudioOptions audio_options{false, options_.volume};
+      SdlAudioOptions audio_options{false, options_.window.volume};
       audio_options.wake_event = SDL_RegisterEvents(1);
       if (audio_options.wake_event == static_cast<Uint32>(-1)) audio_options.wake_event = 0;
       audio_ = SdlAudio::open(machine_.tones, audio_options, audio_error);
@@ -558,7 +559,7 @@ void SdlHost::handle_key_down(const SDL_KeyboardEvent& key_event) {
     case WindowKey::None:
       break;
   }
-  if (options_.host_key_repeat) {
+  if (options_.window.host_key_repeat) {
     if (!first) {
       // The desktop's repeat: the host repeats the held arrows itself, at its own rate.
       joiner_.ignore_press(keys_.typed());
@@ -610,7 +611,7 @@ void SdlHost::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The releases of keys held now go to another window.
           repeater_.release_all();
-          if (options_.pause_on_focus_loss) looked_away();
+          if (options_.window.pause_on_focus_loss) looked_away();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           // A pause asked for with the Pause key lasts until that key ends it.

@@ -208,14 +208,15 @@ TEST(CommandLine, TakesTheDisplayAndRecordingOptions) {
   ASSERT_FALSE(parse({"--integer-scaling", "on", "--aspect", "1:1", "--scanlines",
                       "--pause-on-focus-loss", "--record", "r.txt"},
                      o));
-  EXPECT_TRUE(o.integer_scaling);
-  EXPECT_EQ(o.aspect, app::AspectOption::Square);
-  EXPECT_TRUE(o.scanlines);
-  EXPECT_TRUE(o.pause_on_focus_loss);
+  EXPECT_TRUE(o.window.integer_scaling);
+  EXPECT_EQ(o.window.aspect, host::kSquarePixels);
+  EXPECT_TRUE(o.window.scanlines);
+  EXPECT_TRUE(o.window.pause_on_focus_loss);
   EXPECT_EQ(o.record_path, "r.txt");
   app::Options defaults;
-  EXPECT_FALSE(defaults.integer_scaling) << "the exact shape, smoothed at the edges, by default";
-  EXPECT_EQ(defaults.aspect, app::AspectOption::FourThree);
+  EXPECT_FALSE(defaults.window.integer_scaling)
+      << "the exact shape, smoothed at the edges, by default";
+  EXPECT_EQ(defaults.window.aspect, host::kFourThree);
 
   struct Bad {
     std::vector<const char*> args;

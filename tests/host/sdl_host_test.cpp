@@ -53,8 +53,8 @@ class WindowHost : public ::testing::Test {
     // which that driver never gives.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    options.mute = true;
-    options.scale = 1;
+    options.window.mute = true;
+    options.window.scale = 1;
   }
   void TearDown() override { host.reset(); }
 
@@ -201,7 +201,7 @@ TEST_F(WindowHost, PauseStopsTheClockTheTonesAndTheKeys) {
 
 TEST_F(WindowHost, LosingTheFocusPausesOnlyWhenAskedTo) {
   for (const bool asked : {false, true}) {
-    options.pause_on_focus_loss = asked;
+    options.window.pause_on_focus_loss = asked;
     open();
     host->poll_keys();
     const int64_t before_us = host->now_us();

@@ -28,8 +28,8 @@ class Presenting : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    options.mute = true;
-    options.scale = 1;
+    options.window.mute = true;
+    options.window.scale = 1;
     options.frames_shown_us = &shown;
   }
   void TearDown() override { host.reset(); }

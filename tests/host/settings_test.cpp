@@ -54,18 +54,18 @@ TEST(SettingsFile, SetsOptionsByTheirLongNames) {
       "window = 700x500+100-20",  // no newline at the end
       o, problems);
   EXPECT_TRUE(problems.lines.empty()) << problems.lines.front();
-  EXPECT_EQ(o.scale, 3);
-  EXPECT_TRUE(o.mute);
-  EXPECT_EQ(o.volume, 80);
-  EXPECT_TRUE(o.integer_scaling);
-  EXPECT_EQ(o.aspect, AspectOption::Square);
-  EXPECT_TRUE(o.scanlines);
-  EXPECT_TRUE(o.pause_on_focus_loss);
-  EXPECT_EQ(o.key_repeat, KeyRepeatOption::Desktop);
+  EXPECT_EQ(o.window.scale, 3);
+  EXPECT_TRUE(o.window.mute);
+  EXPECT_EQ(o.window.volume, 80);
+  EXPECT_TRUE(o.window.integer_scaling);
+  EXPECT_EQ(o.window.aspect, host::kSquarePixels);
+  EXPECT_TRUE(o.window.scanlines);
+  EXPECT_TRUE(o.window.pause_on_focus_loss);
+  EXPECT_FALSE(o.window.host_key_repeat);
   EXPECT_EQ(o.pass_ms, 55);
-  EXPECT_FALSE(o.fullscreen) << "a later line wins over an earlier one";
-  ASSERT_TRUE(o.window);
-  EXPECT_EQ(*o.window, (WindowGeometry{700, 500, true, 100, -20}));
+  EXPECT_FALSE(o.window.fullscreen) << "a later line wins over an earlier one";
+  ASSERT_TRUE(o.window.remembered);
+  EXPECT_EQ(*o.window.remembered, (WindowGeometry{700, 500, true, 100, -20}));
 }
 
 TEST(SettingsFile, ABadLineIsNamedByItsNumberAndSkipped) {
@@ -98,8 +98,8 @@ TEST(SettingsFile, ABadLineIsNamedByItsNumberAndSkipped) {
     apply_settings(std::string("volume = 7\n") + c.line + "\nscale = 2\n", o, problems);
     ASSERT_EQ(problems.lines.size(), 1U) << c.line;
     EXPECT_EQ(problems.lines[0].rfind(c.says, 0), 0U) << c.line << " -> " << problems.lines[0];
-    EXPECT_EQ(o.volume, 7) << "the lines before a bad one count";
-    EXPECT_EQ(o.scale, 2) << "and so do the lines after it";
+    EXPECT_EQ(o.window.volume, 7) << "the lines before a bad one count";
+    EXPECT_EQ(o.window.scale, 2) << "and so do the lines after it";
     EXPECT_FALSE(o.headless);
     EXPECT_TRUE(o.script_path.empty() && o.replay_path.empty() && o.record_path.empty());
   }
@@ -148,7 +148,7 @@ TEST(SettingsFile, ProblemsAreEscapedCutShortAndCountedAfterTwenty) {
   EXPECT_EQ(many.lines.size(), 20U);
   EXPECT_EQ(many.lines.back().rfind("20: ", 0), 0U) << many.lines.back();
   EXPECT_EQ(many.more, 24'980);
-  EXPECT_EQ(m.scale, 4);
+  EXPECT_EQ(m.window.scale, 4);
   const auto messages = problem_messages("/cfg/settings.conf", many);
   ASSERT_EQ(messages.size(), 21U);
   EXPECT_EQ(messages[0],
@@ -161,8 +161,8 @@ TEST(SettingsFile, ProblemsAreEscapedCutShortAndCountedAfterTwenty) {
   SettingsProblems bom;
   apply_settings("\xEF\xBB\xBFscale = 5\r\nmute = on\r\n", b, bom);
   EXPECT_TRUE(bom.lines.empty()) << bom.lines.front();
-  EXPECT_EQ(b.scale, 5);
-  EXPECT_TRUE(b.mute);
+  EXPECT_EQ(b.window.scale, 5);
+  EXPECT_TRUE(b.window.mute);
 }
 
 // A long problem is cut at the last whole character that fits, whatever the width of the
@@ -204,15 +204,16 @@ TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
   SettingsProblems problems;
   ASSERT_FALSE(merge("scale = 3\naspect = 1:1\nkey-repeat = desktop\nvolume = 20\n",
                      {"--scale", "2", "--key-repeat", "host"}, o, problems));
-  EXPECT_EQ(o.scale, 2);
-  EXPECT_EQ(o.key_repeat, KeyRepeatOption::Host);
-  EXPECT_EQ(o.aspect, AspectOption::Square) << "what the command line leaves alone, the file sets";
-  EXPECT_EQ(o.volume, 20);
+  EXPECT_EQ(o.window.scale, 2);
+  EXPECT_TRUE(o.window.host_key_repeat);
+  EXPECT_EQ(o.window.aspect, host::kSquarePixels)
+      << "what the command line leaves alone, the file sets";
+  EXPECT_EQ(o.window.volume, 20);
 
   // A flag given on the command line cannot be turned off by the file, nor the other way round.
   Options f;
   ASSERT_FALSE(merge("fullscreen = off\n", {"--fullscreen"}, f, problems));
-  EXPECT_TRUE(f.fullscreen);
+  EXPECT_TRUE(f.window.fullscreen);
   EXPECT_TRUE(problems.lines.empty());
 
   // A bad command line is still an error, and leaves the options as they were.
@@ -220,7 +221,7 @@ TEST(SettingsFile, TheCommandLineWinsOverTheFile) {
   const auto error = merge("scale = 3\n", {"--scale", "zero"}, bad, problems);
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("--scale"), std::string::npos) << *error;
-  EXPECT_EQ(bad.scale, 0);
+  EXPECT_EQ(bad.window.scale, 0);
 }
 
 TEST(SettingsFile, LivesUnderTheUsersConfigFolder) {
@@ -317,9 +318,9 @@ TEST(SettingsFile, TheWindowsStateReplacesItsLinesAndKeepsEveryOther) {
   SettingsProblems problems;
   apply_settings(fresh, o, problems);
   EXPECT_TRUE(problems.lines.empty());
-  ASSERT_TRUE(o.window);
-  EXPECT_EQ(*o.window, state.windowed);
-  EXPECT_TRUE(o.fullscreen);
+  ASSERT_TRUE(o.window.remembered);
+  EXPECT_EQ(*o.window.remembered, state.windowed);
+  EXPECT_TRUE(o.window.fullscreen);
 }
 
 // A settings file on disk read at a run's start, changed (or not) while its window was open, and
