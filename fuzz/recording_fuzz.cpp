@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ScriptCommand& command : script->commands) {
       if (command.op != ScriptOp::Reads && command.op != ScriptOp::Key &&
           command.op != ScriptOp::Type && command.op != ScriptOp::Clock &&
-          command.op != ScriptOp::Quit) {
+          command.op != ScriptOp::Waits && command.op != ScriptOp::Quit) {
         std::abort();
       }
     }
