@@ -6,7 +6,7 @@
 // Anything else in the SVG stops the build with a message rather than draw a wrong icon.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
+import { png } from './png.mjs';
 
 function fail(message) {
   console.error(`site-icons: ${message}`);
@@ -215,47 +215,12 @@ function render(svg, pixels, scale, background, square = false) {
   return rgba;
 }
 
-// ---- PNG ---------------------------------------------------------------------------------------
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = crcTable[(c ^ byte) & 255] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-
-function png(rgba, size) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header.set([8, 6, 0, 0, 0], 8);  // 8 bits, RGBA, deflate, no filter method, no interlace
-  const rows = Buffer.alloc(size * (size * 4 + 1));
-  for (let y = 0; y < size; ++y) {
-    rows.set(rgba.subarray(y * size * 4, (y + 1) * size * 4), y * (size * 4 + 1) + 1);
-  }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
-}
-
 const [source, outDir] = process.argv.slice(2);
 if (!source || !outDir) fail('usage: node tools/site-icons.mjs ICON.svg OUT_DIR');
 const svg = readSvg(readFileSync(source, 'utf8'));
-writeFileSync(join(outDir, 'icon-192.png'), png(render(svg, 192, 1, null), 192));
-writeFileSync(join(outDir, 'icon-512.png'), png(render(svg, 512, 1, null), 512));
+writeFileSync(join(outDir, 'icon-192.png'), png(render(svg, 192, 1, null), 192, 192, 4));
+writeFileSync(join(outDir, 'icon-512.png'), png(render(svg, 512, 1, null), 512, 512, 4));
 // The maskable icon's safe zone is the centred circle of 80 % of its width: the square drawing
 // fits in it at 0.8 / sqrt(2) of the width, on the game's black (the launcher rounds it).
 writeFileSync(join(outDir, 'icon-maskable-512.png'),
-  png(render(svg, 512, 0.8 / Math.SQRT2, [0, 0, 0], true), 512));
+  png(render(svg, 512, 0.8 / Math.SQRT2, [0, 0, 0], true), 512, 512, 4));

@@ -7,7 +7,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runInNewContext } from 'node:vm';
-import { deflateSync } from 'node:zlib';
+import { png } from './png.mjs';
 
 function fail(message) {
   console.error(`site-screenshots: ${message}`);
@@ -118,40 +118,6 @@ if (!picture || picture.width !== 320 || picture.height !== 200) {
   fail(`the battle's picture should be 320x200; it is ${picture ? `${picture.width}x${picture.height}` : 'missing'}`);
 }
 
-// ---- The PNGs ---------------------------------------------------------------------------------
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = crcTable[(c ^ byte) & 255] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-// RGB, 8 bits, unfiltered rows.
-function png(rgb, width, height) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc(height * (width * 3 + 1));
-  for (let y = 0; y < height; ++y) {
-    rows.set(rgb.subarray(y * width * 3, (y + 1) * width * 3), y * (width * 3 + 1) + 1);
-  }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
-}
-
 // Columns `left` to `left + columns` of the picture, every pixel 4 wide and 4.8 high (the
 // picture's 200 rows fill the height a 4:3 screen gives them), sharp.
 function enlarge(left, columns) {
@@ -164,7 +130,7 @@ function enlarge(left, columns) {
       rgb.set(picture.rgba.subarray(at, at + 3), (y * width + x) * 3);
     }
   }
-  return png(rgb, width, height);
+  return png(rgb, width, height, 3);
 }
 writeFileSync(join(site, 'screenshot-wide.png'), enlarge(0, 320));
 writeFileSync(join(site, 'screenshot-narrow.png'), enlarge(85, 150));
