@@ -3,13 +3,11 @@
 // 128+SIGHUP, the recording with its quit, the window's place kept in the settings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,35 +21,6 @@ using namespace std::chrono_literals;
 using namespace sg::host::testing;  // NOLINT(google-build-using-namespace): the tests' vocabulary
 using sg::testing::read_file;
 
-// An X server of the test's own, which the test can end.
-struct OwnDisplay {
-  std::unique_ptr<Process> server;
-  std::string name;
-};
-
-OwnDisplay start_display() {
-  OwnDisplay display;
-  int fds[2];
-  if (pipe(fds) != 0) return display;
-  display.server =
-      std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                                         "1024x768x24", "-nolisten", "tcp"},
-                                environment_with({}), -1, -1, fds[1]);
-  close(fds[1]);
-  std::string number;
-  pollfd fd{fds[0], POLLIN, 0};
-  char buffer[32];
-  while (number.find('\n') == std::string::npos && poll(&fd, 1, 10'000) > 0) {
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (!number.empty()) display.name = ":" + number;
-  return display;
-}
-
 TEST(TheDisplayLost, EndsTheRunAsAHangUpKeepingTheRecordingAndTheSettings) {
   if (!installed("Xvfb") || !installed("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
   struct Case {
@@ -62,10 +31,10 @@ TEST(TheDisplayLost, EndsTheRunAsAHangUpKeepingTheRecordingAndTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path folder = sg::testing::test_dir("display_lost");
-    OwnDisplay display = start_display();
-    ASSERT_FALSE(display.name.empty()) << "no X server";
+    VirtualDisplay display(1024, 768);
+    ASSERT_FALSE(display.name().empty()) << "no X server";
     const std::vector<std::string> env =
-        environment_with({"DISPLAY=" + display.name, "SDL_AUDIODRIVER=dummy",
+        environment_with({"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy",
                           "XDG_CONFIG_HOME=" + (folder / "config").string()});
     const int err = open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Process game({SG_BINARY, "--mute", "--record", "run.rec"}, env, -1, err, -1, folder.string());
@@ -74,7 +43,7 @@ TEST(TheDisplayLost, EndsTheRunAsAHangUpKeepingTheRecordingAndTheSettings) {
         {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Skyward Guard$"}, env, 20s);
     ASSERT_FALSE(window.empty()) << read_file(folder / "stderr.txt");
     if (c.server_ends) {
-      display.server->signal(SIGTERM);
+      display.end();
     } else {
       run_tool({"xdotool", "windowkill", window.substr(0, window.find('\n'))}, env, 10s);
     }
@@ -88,7 +57,6 @@ TEST(TheDisplayLost, EndsTheRunAsAHangUpKeepingTheRecordingAndTheSettings) {
     EXPECT_EQ(recording.substr(recording.size() - 5), "quit\n") << recording;
     const std::string settings = read_file(folder / "config/skyward-guard/settings.conf");
     EXPECT_NE(settings.find("\nwindow = "), std::string::npos) << settings;
-    if (display.server) display.server->signal(SIGTERM);
   }
 }
 

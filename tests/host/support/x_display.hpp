@@ -187,6 +187,10 @@ class VirtualDisplay {
 
   // ":N", or empty when the server did not start.
   const std::string& name() const { return name_; }
+  // Asks the server to end now, as a display that goes from under its clients.
+  void end() {
+    if (server_) server_->signal(SIGTERM);
+  }
 
  private:
   std::unique_ptr<Process> server_;
