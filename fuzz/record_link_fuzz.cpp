@@ -9,23 +9,6 @@
 #include "host/recording/record.hpp"
 #include "host/recording/record_link.hpp"
 
-namespace {
-
-using sg::host::ReplayEvent;
-
-bool same(const std::vector<ReplayEvent>& a, const std::vector<ReplayEvent>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || a[i].key != b[i].key || a[i].reads != b[i].reads ||
-        a[i].clock_hundredths != b[i].clock_hundredths) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sg::host;
   if (size == 0 || size > 16384) return 0;
@@ -67,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "https://example.org/page" + record_link_fragment(head) + "&more\r\n" + tail;
       const auto linked = read_recording(link, error);
       // The head ends a line of its own (a comment cut in two may not), so the lines match.
-      if (!linked || !same(*linked, *events)) std::abort();
+      if (!linked || *linked != *events) std::abort();
       break;
     }
   }

@@ -84,6 +84,11 @@ struct ReplayEvent {  // NOLINT(cppcoreguidelines-pro-type-member-init)
     int32_t waits;  // Quit: the waits the program had finished (its "waits" line), 0 if unsaid
   };
   int64_t reads = 0;  // due once the program has read the keyboard this often
+
+  bool operator==(const ReplayEvent& other) const {
+    return kind == other.kind && key == other.key && reads == other.reads &&
+           (kind == Kind::Quit ? waits == other.waits : clock_hundredths == other.clock_hundredths);
+  }
 };
 
 // Whether two paths name one existing file, however spelled, so that recording into the file

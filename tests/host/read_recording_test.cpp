@@ -46,17 +46,6 @@ std::string said(const fs::path& dir) {
   return text;
 }
 
-bool same_events(const std::vector<ReplayEvent>& a, const std::vector<ReplayEvent>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].kind != b[i].kind || a[i].key != b[i].key || a[i].reads != b[i].reads ||
-        a[i].clock_hundredths != b[i].clock_hundredths) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // ---- Data only -----------------------------------------------------------------------------
 
 // Every line that writes a file or steers the run, in a recording, in the recording a link
@@ -128,7 +117,7 @@ TEST(TodaysLinks, ReadAsTheRecordingsTheyWereMadeFrom) {
     const auto from_file = read_recording(read_file(kLinks / (std::string(name) + ".rec")), error);
     ASSERT_TRUE(from_file) << name << ": " << error;
     EXPECT_GT(from_file->size(), 10U);
-    EXPECT_TRUE(same_events(*from_link, *from_file)) << name;
+    EXPECT_TRUE(*from_link == *from_file) << name;
     // And a link made now reads back the same.
     const std::string recording = read_file(kLinks / (std::string(name) + ".rec"));
     EXPECT_EQ(recording_text(record_link_fragment(recording), error), recording) << name;
